@@ -1,0 +1,385 @@
+// The frame of a parser generator run: the entry, option scanning, the names and
+// files of the run, the skeleton choice, the message sink and the error and exit
+// services that every phase uses. The phases themselves are called from
+// runMainSequence in the order that each one's input requires.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "message_list.h"
+#include "phases.h"
+#include "vavodido.h"
+
+namespace VerezAdavo {
+
+namespace {
+
+constexpr const char* kOptionString = "yvdlto:b:a:h:s:";
+
+std::string vformat(const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  const int needed = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (needed < 0) return {};
+  if (static_cast<std::size_t>(needed) < sizeof small) return std::string(small, static_cast<std::size_t>(needed));
+  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<std::size_t>(needed));
+  return text;
+}
+
+std::string format(const char* fmt, ...) VAVODIDO_PRINTF(1, 2);
+std::string format(const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  return text;
+}
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Case-insensitive "text[0, end) ends with suffix"; names are compared after the
+// lower-casing the naming rules apply, while the files keep the case they were given.
+bool endsWithAt(const std::string& text, std::size_t end, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return end >= n && lowered(text.substr(end - n, n)) == suffix;
+}
+
+// The first of: the option's path, the named environment variable, $TEV or $INIT
+// followed by the fixed path, the fixed path itself.
+std::string chooseSkeleton(bool hasOption, const std::string& option, const char* variable,
+                           const char* fixedPath) {
+  if (hasOption) return option;
+  if (const char* value = std::getenv(variable)) return value;
+  const char* directory = std::getenv("TEV");
+  if (!directory) directory = std::getenv("INIT");
+  if (!directory) return fixedPath;
+  std::string joined = directory;
+  while (!joined.empty() && joined.back() == '/') joined.pop_back();
+  return joined + fixedPath;
+}
+
+}  // namespace
+
+Run::Run(yarel::MessageList& messages, std::string_view unitSource)
+    : unitSourceName(unitSource), messages_(messages) {}
+
+Run::~Run() {
+  // Final clean-up: whatever the registry still holds is closed in registry order.
+  for (auto& file : registry_) file->close();
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void Run::emitMessageText(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      messages_.append(std::move(pendingLine_));
+      pendingLine_.clear();
+    } else {
+      pendingLine_.push_back(c);
+    }
+  }
+}
+
+void Run::message_vprintf(const char* fmt, std::va_list args) { emitMessageText(vformat(fmt, args)); }
+
+void Run::message_printf(const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  message_vprintf(fmt, args);
+  va_end(args);
+}
+
+void Run::message_putc(int c) {
+  const char ch = static_cast<char>(c);
+  emitMessageText(std::string_view(&ch, 1));
+}
+
+void Run::fatal_error(std::string_view text) {
+  // The text goes in verbatim: a doubled percent sign in it shows doubled.
+  std::string line;
+  if (displayNameKnown_) {
+    line = format("\"%s\", line %d: ", displayName.c_str(), lineno);
+  } else {
+    line = "fatal error: ";
+  }
+  line.append(text);
+  line.push_back('\n');
+  emitMessageText(line);
+  end_run(1);
+}
+
+void Run::fatal_errorf(const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  fatal_error(text);
+}
+
+void Run::limit_error(const char* table) {
+  fatal_errorf("limit of %d exceeded, too many %s", kMaxTableSize, table);
+}
+
+void Run::internal_error(const char* routine) {
+  message_printf("internal error, %s\n", routine);
+  throw AbortEnd{};
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+GenFile* Run::open_file(int mode, const std::string& name) {
+  auto file = std::make_unique<GenFile>(mode, name);
+  if (!file->ok()) {
+    emitMessageText("vavodido: " + name + ": " + file->error() + "\n");
+    end_run(2);
+  }
+  registry_.push_back(std::move(file));
+  return registry_.back().get();
+}
+
+void Run::gf_close(GenFile*& file) {
+  if (!file) return;
+  file->close();
+  auto it = std::find_if(registry_.begin(), registry_.end(),
+                         [&](const std::unique_ptr<GenFile>& owned) { return owned.get() == file; });
+  if (it != registry_.end()) registry_.erase(it);
+  file = nullptr;
+}
+
+int gf_printf(GenFile* file, const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  file->write(text);
+  return static_cast<int>(text.size());
+}
+
+void Run::end_run(int code) {
+  gf_close(actionText);
+  gf_close(declText);
+  gf_close(guardFile);
+  gf_close(grammarFile);
+  gf_close(skeleton);
+  gf_close(report);
+  if (code == 0 && tableText) {
+    GenFile* parser = open_file(GenFile::kCreate | GenFile::kText, parserFileName);
+    parser->write(tableText->contents());
+    gf_close(tableText);
+    if (!parser->close()) {
+      // A parser file that could not be stored whole must not pass for a result.
+      emitMessageText("vavodido: " + parserFileName + ": " + parser->error() + "\n");
+      gf_close(parser);
+      std::remove(parserFileName.c_str());
+      end_run(2);
+    }
+    gf_close(parser);
+  }
+  throw ExitEnd{code};
+}
+
+void Run::switch_to_semantic_files() {
+  gf_close(skeleton);
+  skeleton = open_file(GenFile::kRead | GenFile::kText, hairySkeletonName);
+  GenFile* declHeader = open_file(GenFile::kCreate | GenFile::kText, declHeaderName);
+  declHeader->write(declText->contents());
+  gf_close(declText);
+  declText = declHeader;
+  guardFile = open_file(GenFile::kCreate | GenFile::kText, guardFileName);
+}
+
+// ---------------------------------------------------------------------------
+// Options
+
+void Run::scanOptions(std::vector<std::string>& argv) {
+  const bool stopAtOperand = std::getenv("_POSIX_OPTION_ORDER") != nullptr;
+  const std::string& program = argv[0];
+  std::vector<std::string> operands;
+
+  std::size_t i = 1;
+  for (; i < argv.size(); ++i) {
+    const std::string& entry = argv[i];
+    if (entry == "--") {
+      ++i;
+      break;
+    }
+    if (entry.size() < 2 || entry[0] != '-') {
+      if (stopAtOperand) break;
+      operands.push_back(entry);
+      continue;
+    }
+    for (std::size_t k = 1; k < entry.size(); ++k) {
+      const unsigned char letter = static_cast<unsigned char>(entry[k]);
+      if (letter == 'v' && k == 1 && entry == "-version") {
+        std::fputs("TEV VavOdido version 1.11\n", stdout);
+        std::fflush(stdout);
+        break;
+      }
+      const char* known = letter == ':' || letter == '\0' ? nullptr : std::strchr(kOptionString, letter);
+      if (!known) {
+        if (letter < 32 || letter == 127)
+          message_printf("%s: unrecognized option, character code 0%o\n", program.c_str(), letter);
+        else
+          message_printf("%s: unrecognized option `-%c'\n", program.c_str(), letter);
+        continue;
+      }
+      if (known[1] == ':') {
+        std::string argument;
+        if (k + 1 < entry.size()) {
+          argument = entry.substr(k + 1);
+        } else if (i + 1 < argv.size()) {
+          argument = argv[++i];
+        } else {
+          message_printf("%s: option `-%c' requires an argument\n", program.c_str(), letter);
+          break;
+        }
+        switch (letter) {
+          case 'o': options.hasOutput = true; options.output = argument; break;
+          case 'b': options.hasB = true; break;
+          case 'a': options.hasA = true; options.aText = argument; break;
+          case 'h': options.hasHairy = true; options.hairy = argument; break;
+          case 's': options.hasSimple = true; options.simple = argument; break;
+        }
+        break;  // the argument took the rest of the entry
+      }
+      switch (letter) {
+        case 'y': options.fixedNames = true; break;
+        case 'v': options.verbose = true; break;
+        case 'd': options.defines = true; break;
+        case 'l': options.noLines = true; break;
+        case 't': options.debug = true; break;
+      }
+    }
+  }
+  for (; i < argv.size(); ++i) operands.push_back(argv[i]);
+
+  if (operands.empty()) fatal_error("grammar file not specified");
+  grammarFileName = operands[0];
+  displaySource_ = unitSourceName.empty() ? grammarFileName : unitSourceName;
+  displayName = displaySource_;
+  displayNameKnown_ = true;
+  if (operands.size() > 1) message_printf("vavodido: warning: extra arguments ignored\n");
+}
+
+// ---------------------------------------------------------------------------
+// Names and files
+
+void Run::openFiles() {
+  displayName = lowered(displaySource_);
+
+  // The name base and its two lengths. Suffixes are recognised without regard to
+  // case; the names keep the case of the text they come from, so the files are
+  // created under the names the caller gave.
+  std::string base;
+  std::size_t baseLength = 0;
+  std::size_t shortLength = 0;
+  if (options.hasOutput) {
+    base = options.output;
+    baseLength = base.size();
+    if (endsWithAt(base, baseLength, ".c")) baseLength -= 2;
+    shortLength = baseLength;
+    if (baseLength >= 4 && (endsWithAt(base, baseLength, ".tab") || endsWithAt(base, baseLength, "_tab")))
+      shortLength -= 4;
+  } else if (options.hasB && options.hasA) {
+    base = options.aText;
+    baseLength = shortLength = base.size();
+  } else {
+    const std::string source = options.fixedNames ? std::string("y.y") : displaySource_;
+    shortLength = source.size();
+    if (endsWithAt(source, shortLength, ".y")) shortLength -= 2;
+    base = source.substr(0, shortLength) + "_tab";
+    baseLength = shortLength + 4;
+  }
+  const std::string basePrefix = base.substr(0, baseLength);
+  const std::string shortPrefix = base.substr(0, shortLength);
+  parserFileName = options.hasOutput ? options.output : basePrefix + ".c";
+  reportFileName = shortPrefix + ".out";
+  headerFileName = basePrefix + ".h";
+  declHeaderName = shortPrefix + ".sth";
+  guardFileName = shortPrefix + ".guc";
+  simpleSkeletonName = chooseSkeleton(options.hasSimple, options.simple, "VAVODIDO_SIMPLE", "/usr/lib/vavodido.sim");
+  hairySkeletonName = chooseSkeleton(options.hasHairy, options.hairy, "VAVODIDO_HAIRY", "/usr/lib/vavodido.hai");
+
+  constexpr int kReadText = GenFile::kRead | GenFile::kText;
+  constexpr int kCreateText = GenFile::kCreate | GenFile::kText;
+  constexpr int kMemoryText = GenFile::kMemory | GenFile::kText;
+  grammarFile = open_file(kReadText, grammarFileName);
+  skeleton = open_file(kReadText, simpleSkeletonName);
+  if (options.verbose) report = open_file(kCreateText, reportFileName);
+  if (options.defines) header = open_file(kCreateText, headerFileName);
+  actionText = open_file(kMemoryText, {});
+  declText = open_file(kMemoryText, {});
+  tableText = open_file(kMemoryText, {});
+}
+
+// ---------------------------------------------------------------------------
+// Main sequence
+
+namespace {
+
+void runMainSequence(Run& run, std::vector<std::string>& argv) {
+  run.scanOptions(argv);
+  run.openFiles();
+  read_grammar(run);
+  remove_useless(run);
+  build_derivations(run);
+  build_nullable(run);
+  generate_states(run);
+  compute_lookaheads(run);
+  resolve_conflicts(run);
+  if (run.options.verbose)
+    write_report(run);
+  else
+    conflict_log_terse(run);
+  write_parser_text(run);
+  run.end_run(run.failure);
+}
+
+}  // namespace
+
+}  // namespace VerezAdavo
+
+int RunParserGeneratorWithExitCode(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                                   std::string_view unitSourceName) {
+  using namespace VerezAdavo;
+  std::vector<std::string> argv;
+  argv.reserve(arguments.size() + 1);
+  argv.emplace_back(kProgramName);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+  int code = 1;
+  Run run(messages, unitSourceName);
+  try {
+    runMainSequence(run, argv);
+  } catch (const ExitEnd& exit) {
+    code = exit.code;
+  } catch (const AbortEnd&) {
+    code = 1;
+  } catch (const std::bad_alloc&) {
+    run.message_printf("vavodido: memory exhausted\n");
+    code = 1;
+  } catch (const std::exception& error) {
+    run.message_printf("internal error, %s\n", error.what());
+    code = 1;
+  }
+  return code;
+}
+
+bool RunParserGenerator(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                        std::string_view unitSourceName) {
+  return RunParserGeneratorWithExitCode(arguments, messages, unitSourceName) == 0;
+}

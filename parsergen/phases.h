@@ -1,0 +1,40 @@
+// The phases of a parser generator run, in the order the frame calls them.
+// Each takes the run, reads what earlier phases left in it and adds its own part.
+#pragma once
+
+#include "run.h"
+
+namespace VerezAdavo {
+
+// reader.cpp: reads the whole grammar file, writes the beginning of the parser
+// text, the token definitions, the actions and guards, and builds the Grammar.
+void read_grammar(Run& run);
+
+// framing.cpp: the switch heading and closing around the action and guard cases.
+void write_action_prologue(Run& run);
+void write_guard_prologue(Run& run);
+void write_epilogues(Run& run);
+
+// reduce.cpp: finds, reports and removes useless nonterminals and rules.
+void remove_useless(Run& run);
+
+// automaton.cpp: derivation lists, nullable set, LR(0) states and augmentation.
+void build_derivations(Run& run);
+void build_nullable(Run& run);
+void generate_states(Run& run);
+
+// lookaheads.cpp: LALR(1) lookahead sets by the relational method.
+void compute_lookaheads(Run& run);
+
+// conflicts.cpp: precedence resolution, conflict counting and summaries.
+void resolve_conflicts(Run& run);
+void conflict_log_terse(Run& run);
+void conflict_log_report(Run& run);
+
+// report.cpp: the verbose state report (-v).
+void write_report(Run& run);
+
+// output.cpp: the parse tables, the skeleton copy and the rest of the grammar.
+void write_parser_text(Run& run);
+
+}  // namespace VerezAdavo

@@ -1,0 +1,245 @@
+// The whole state of one parser generator run.
+//
+// RunParserGenerator creates one Run, passes it through the phases in order and
+// destroys it when the run ends, so no value survives from one run to the next.
+// The frame (frame.cpp) owns the options, the names and the files of the run and
+// offers the reporting and exit services; each phase then fills the part of the
+// run that later phases read:
+//
+//   reader       grammar text          -> Grammar (tables, names, token numbers)
+//   reduce       Grammar               -> Grammar reduced in place, Reduction
+//   automaton    Grammar               -> Automaton (derivations, nullable, LR(0))
+//   lookaheads   Grammar, Automaton    -> Lookaheads (LALR(1) sets, gotos)
+//   conflicts    all of the above      -> Conflicts (edits shifts and lookaheads)
+//   report       all of the above      -> the .out file (with -v)
+//   output       all of the above      -> the parser text
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bitset.h"
+#include "genfile.h"
+
+namespace yarel {
+class MessageList;
+}
+
+#if defined(__GNUC__)
+#define VAVODIDO_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define VAVODIDO_PRINTF(fmt, args)
+#endif
+
+namespace VerezAdavo {
+
+// Thrown by end_run; carries the exit code (0 success, 1 error, 2 open failure).
+struct ExitEnd {
+  int code;
+};
+// Thrown by internal_error.
+struct AbortEnd {};
+
+constexpr int kMaxTableSize = 32767;  // every 16-bit count and table of the run
+constexpr const char* kProgramName = "VavOdido";
+constexpr const char* kVersion = "1.11";
+
+struct Options {
+  bool fixedNames = false;  // -y
+  bool verbose = false;     // -v
+  bool defines = false;     // -d
+  bool noLines = false;     // -l
+  bool debug = false;       // -t
+  bool hasOutput = false;   // -o
+  std::string output;
+  bool hasB = false;  // -b
+  bool hasA = false;  // -a
+  std::string aText;
+  bool hasHairy = false;  // -h
+  std::string hairy;
+  bool hasSimple = false;  // -s
+  std::string simple;
+};
+
+// Associativity values of symbols and rules.
+enum Assoc : std::int16_t { kNoAssoc = 0, kRightAssoc = 1, kLeftAssoc = 2, kNonAssoc = 3 };
+
+// The grammar tables: written by the reader, reduced in place by the reduction.
+// Symbols 0 .. ntokens-1 are tokens (0 = end of input "$", 1 = "error",
+// 2 = "$illegal."), ntokens .. nsyms-1 nonterminals. Rules are numbered from 1.
+struct Grammar {
+  int ntokens = 0;
+  int nvars = 0;
+  int nsyms = 0;
+  int nrules = 0;
+  int nitems = 0;
+  int startSymbol = 0;
+  int errorToken = 0;
+  int maxUserToken = 0;
+  int expectedConflicts = 0;
+  bool semanticParser = false;
+  bool pureParser = false;
+  bool locationsUsed = false;  // an action or guard used '@'
+  bool unionSeen = false;
+
+  // Right-hand sides of rules 1, 2, ... end to end, each followed by -rule; then 0.
+  std::vector<std::int16_t> ritem;
+  // Indexed by rule number 1 .. nrules (entry 0 unused).
+  std::vector<std::int16_t> rlhs;      // left-hand side; -1 for a useless rule
+  std::vector<std::int16_t> rrhs;      // index in ritem of the first right-hand-side item
+  std::vector<std::int16_t> rprec;     // precedence level, 0 for none
+  std::vector<std::int16_t> rassoc;    // Assoc
+  std::vector<std::int16_t> rprecsym;  // %prec symbol, 0 for none
+  std::vector<std::int16_t> rline;     // line of each rule in the grammar file
+  // Indexed by symbol number.
+  std::vector<std::string> tags;       // names; nsyms + 1 entries, tags[0] = "$"
+  std::vector<std::int16_t> sprec;
+  std::vector<std::int16_t> sassoc;
+  // User token number -> symbol number, 0 .. maxUserToken; 2 for unused numbers.
+  std::vector<std::int16_t> translations;
+};
+
+// What the reduction leaves for the later phases and the report.
+struct Reduction {
+  int uselessNonterminals = 0;
+  int uselessRules = 0;
+  BitSet precedenceOnlyTokens;  // by symbol number
+};
+
+struct State {
+  std::int16_t accessingSymbol = 0;
+  std::vector<std::int16_t> kernel;  // ascending item numbers
+};
+
+// The LR(0) automaton and the derived relations it is built from.
+struct Automaton {
+  // Rules of each nonterminal, ascending, each list ended by -1, in one block;
+  // derivesStart[A - ntokens] is where A's list begins.
+  std::vector<std::int16_t> derives;
+  std::vector<int> derivesStart;
+  std::vector<std::uint8_t> nullable;  // by nonterminal index
+  std::vector<State> states;           // by state number
+  // Per state: target states ordered by accessing symbol (tokens first), 0 for a
+  // shift removed by conflict resolution; empty when the state has no shift record.
+  std::vector<std::vector<std::int16_t>> shifts;
+  // Per state: reducible rules, ascending; empty when the state has no reductions.
+  std::vector<std::vector<std::int16_t>> reductions;
+  int finalState = 0;  // the termination state, written as YYFINAL
+
+  int nstates() const { return static_cast<int>(states.size()); }
+};
+
+// LALR(1) lookaheads and the goto entries.
+struct Lookaheads {
+  int tokenSetSize = 0;  // words per token set
+  int maxRhs = 0;
+  std::vector<std::int16_t> accessingSymbol;  // by state
+  std::vector<std::uint8_t> consistent;       // by state
+  // laIndex[s] .. laIndex[s+1]-1 are the lookahead entries of state s.
+  std::vector<int> laIndex;
+  std::vector<std::int16_t> laRule;  // per entry
+  std::vector<BitWord> laSets;       // per entry, tokenSetSize words each
+  // gotoMap[A] .. gotoMap[A+1]-1 are the goto entries of nonterminal A (indexed by
+  // symbol number; gotoMap[nsyms] is the number of goto entries).
+  std::vector<int> gotoMap;
+  std::vector<std::int16_t> fromState;  // per goto entry
+  std::vector<std::int16_t> toState;    // per goto entry
+
+  BitWord* laSet(int entry) { return laSets.data() + static_cast<std::size_t>(entry) * tokenSetSize; }
+  const BitWord* laSet(int entry) const {
+    return laSets.data() + static_cast<std::size_t>(entry) * tokenSetSize;
+  }
+};
+
+struct Conflicts {
+  std::vector<std::uint8_t> conflicted;  // by state: unresolved conflicts remain
+  bool any = false;
+  // By state: tokens made errors by %nonassoc, ascending; empty when none.
+  std::vector<std::vector<std::int16_t>> errs;
+  std::vector<BitWord> shiftSet;      // working token sets shared with the report
+  std::vector<BitWord> lookaheadSet;
+  int srTotal = 0;
+  int rrTotal = 0;
+};
+
+class Run {
+ public:
+  Run(yarel::MessageList& messages, std::string_view unitSourceName);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // ---- Reporting and exit services (never return where marked). ----
+  void message_printf(const char* format, ...) VAVODIDO_PRINTF(2, 3);
+  void message_vprintf(const char* format, std::va_list args);
+  void message_putc(int c);
+  // The text is shown verbatim with the display name and line; then end_run(1).
+  [[noreturn]] void fatal_error(std::string_view text);
+  [[noreturn]] void fatal_errorf(const char* format, ...) VAVODIDO_PRINTF(2, 3);
+  [[noreturn]] void limit_error(const char* table);
+  [[noreturn]] void internal_error(const char* routine);
+  [[noreturn]] void end_run(int code);
+
+  // Opens and registers a generator file; on failure reports it and ends the run
+  // with code 2.
+  GenFile* open_file(int mode, const std::string& name);
+  // Closes a registered file and sets the pointer to null.
+  void gf_close(GenFile*& file);
+  // Switches to the semantic-parser files when the grammar says %semantic_parser.
+  void switch_to_semantic_files();
+
+  // ---- Options and names. ----
+  Options options;
+  std::string unitSourceName;
+  std::string grammarFileName;  // the first operand, as given
+  std::string displayName;      // lower-cased; used in every message and #line
+  std::string parserFileName, reportFileName, headerFileName;
+  std::string declHeaderName, guardFileName;
+  std::string simpleSkeletonName, hairySkeletonName;
+
+  // ---- Files (owned by the registry; null when not open). ----
+  GenFile* grammarFile = nullptr;
+  GenFile* skeleton = nullptr;
+  GenFile* report = nullptr;
+  GenFile* header = nullptr;
+  GenFile* actionText = nullptr;
+  GenFile* declText = nullptr;  // or the declarations header after %semantic_parser
+  GenFile* tableText = nullptr;
+  GenFile* guardFile = nullptr;
+
+  int failure = 0;  // an error after which reading went on
+  int lineno = 0;   // line of the grammar file being read
+
+  Grammar grammar;
+  Reduction reduction;
+  Automaton automaton;
+  Lookaheads lookaheads;
+  Conflicts conflicts;
+
+  // Frame steps, called in order by the main sequence.
+  void scanOptions(std::vector<std::string>& argv);
+  void openFiles();
+
+ private:
+  void emitMessageText(std::string_view text);
+
+  yarel::MessageList& messages_;
+  std::string pendingLine_;
+  std::string displaySource_;  // the display name before lower-casing
+  bool displayNameKnown_ = false;
+  std::vector<std::unique_ptr<GenFile>> registry_;
+};
+
+// Writes one character; a line feed becomes the platform's line end on disk.
+inline void gf_putc(int c, GenFile* file) { file->putc(c); }
+inline int gf_getc(GenFile* file) { return file->getc(); }
+inline void gf_ungetc(GenFile* file) { file->ungetc(); }
+inline void gf_rewind(GenFile* file) { file->rewind(); }
+// Formats and writes; returns the formatted length.
+int gf_printf(GenFile* file, const char* format, ...) VAVODIDO_PRINTF(2, 3);
+
+}  // namespace VerezAdavo

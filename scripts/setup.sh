@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build and test Yarel (run as root;
+# uses sudo when not root). Packages already present are left alone.
+set -euo pipefail
+
+packages=(
+  g++ gcc clang cmake ninja-build make   # compilers and build tools
+  libgtest-dev googletest                # test framework
+  libbenchmark-dev                       # benchmark programs
+  qt6-base-dev                           # the desktop program (Qt 6 Widgets)
+  xvfb xauth                             # running the desktop program's tests headless
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

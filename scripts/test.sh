@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs the whole test suite twice: in a normal
+# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Build trees: build/ and build-asan/ (reused between runs).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+
+scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYAREL_SANITIZE=ON -DYAREL_BUILD_BENCHMARKS=OFF
+ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -1,0 +1,95 @@
+#include "testsupport.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace yarel::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "yarel-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+CurrentDir::CurrentDir(const fs::path& dir) : saved_(fs::current_path()) { fs::current_path(dir); }
+
+CurrentDir::~CurrentDir() {
+  std::error_code ignored;
+  fs::current_path(saved_, ignored);
+}
+
+ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) {
+    hadValue_ = true;
+    oldValue_ = old;
+  }
+  if (value)
+    setenv(name_.c_str(), value, 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (hadValue_)
+    setenv(name_.c_str(), oldValue_.c_str(), 1);
+  else
+    unsetenv(name_.c_str());
+}
+
+void writeFile(const fs::path& path, const std::string& contents) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+  out << contents;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string shellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted += c;
+  }
+  return quoted + "'";
+}
+
+CommandResult runCommand(const std::string& commandLine, const std::string& input) {
+  TempDir scratch;
+  const fs::path inputFile = scratch / "stdin";
+  const fs::path outputFile = scratch / "output";
+  writeFile(inputFile, input);
+  const std::string full = "(" + commandLine + ") <" + shellQuote(inputFile.string()) + " >" +
+                           shellQuote(outputFile.string()) + " 2>&1";
+  const int status = std::system(full.c_str());
+  CommandResult result;
+  result.output = readFile(outputFile);
+  if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+std::string cCompiler() { return YAREL_TEST_C_COMPILER; }
+std::string cxxCompiler() { return YAREL_TEST_CXX_COMPILER; }
+fs::path programDir() { return YAREL_TEST_PROGRAM_DIR; }
+
+}  // namespace yarel::test

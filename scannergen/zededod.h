@@ -1,0 +1,24 @@
+// ZedEdod, the scanner generator, called in process.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace yarel {
+class MessageList;
+}
+
+// Runs the scanner generator once. `arguments` are the command-line words after the
+// program name; every message of the run is appended to `messages`, one entry per
+// line. A non-empty `unitSourceName` is the name under which the input is shown in
+// messages and line directives. Returns true exactly when the run ended with exit
+// status 0. Runs must not overlap (the caller guarantees one at a time).
+bool RunScannerGenerator(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                         std::string_view unitSourceName = {});
+
+// The same run, answering with its exit status (0 success, 1 failure) for the
+// command-line program.
+int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments,
+                                    yarel::MessageList& messages,
+                                    std::string_view unitSourceName = {});

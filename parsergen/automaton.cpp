@@ -1,10 +1,329 @@
-// LR(0) automaton: not written yet.
+// LR(0) automaton: takes the reduced Grammar and produces the Automaton — the
+// derivation lists (rules of each nonterminal), the nullable set, and the LR(0)
+// states with their shift and reduction lists, augmented with the next-to-final,
+// final and termination states that the parser's accept logic needs.
+//
+// Useless rules (left-hand side -1) take part in nothing here. Their right-hand
+// sides may hold -1 for removed nonterminals, which looks like the end of rule 1,
+// so every walk over a right-hand side starts at a useful rule's first item, where
+// the first negative entry really is the rule's end.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
 #include "phases.h"
 
 namespace VerezAdavo {
 
-void build_derivations(Run& run) { run.internal_error("build_derivations (not available yet)"); }
-void build_nullable(Run& run) { run.internal_error("build_nullable (not available yet)"); }
-void generate_states(Run& run) { run.internal_error("generate_states (not available yet)"); }
+namespace {
+
+constexpr int kStateBuckets = 1009;
+
+bool usefulRule(const Grammar& g, int rule) { return g.rlhs[rule] >= 0; }
+
+// The rules of nonterminal index v, ended by -1.
+const std::int16_t* derivesOf(const Automaton& a, int v) { return a.derives.data() + a.derivesStart[v]; }
+
+// Calls visit(b) for every member of a bit set of `words` words, ascending.
+template <typename Visit>
+void forEachMember(const BitWord* set, int words, Visit visit) {
+  for (int w = 0; w < words; ++w) {
+    for (BitWord bits = set[w]; bits != 0; bits &= bits - 1)
+      visit(w * 32 + std::countr_zero(bits));
+  }
+}
+
+// Builds the states of one run; the working storage lives only as long as this.
+class StateBuilder {
+ public:
+  explicit StateBuilder(Run& run) : run_(run), g_(run.grammar), a_(run.automaton) {}
+
+  void build() {
+    prepareClosure();
+    prepareKernels();
+    a_.states.clear();
+    a_.shifts.clear();
+    a_.reductions.clear();
+    bucketHead_.assign(kStateBuckets, -1);
+    bucketNext_.clear();
+    newState(0);  // state 0: empty kernel, accessing symbol 0
+    for (int s = 0; s < a_.nstates(); ++s) processState(s);
+    augment();
+  }
+
+ private:
+  // First-nonterminal matrix, then the closure rule matrix from it.
+  void prepareClosure() {
+    const int nvars = g_.nvars;
+    const int varWords = wordsFor(nvars);
+    std::vector<BitWord> firsts(static_cast<std::size_t>(nvars) * varWords, 0);
+    auto row = [&](int v) { return firsts.data() + static_cast<std::size_t>(v) * varWords; };
+    for (int v = 0; v < nvars; ++v) {
+      for (const std::int16_t* r = derivesOf(a_, v); *r >= 0; ++r) {
+        const int first = g_.ritem[g_.rrhs[*r]];
+        if (first >= g_.ntokens) bitSet(row(v), first - g_.ntokens);
+      }
+    }
+    // Warshall: after column j, every row that reaches j reaches what j reaches.
+    for (int j = 0; j < nvars; ++j) {
+      const BitWord* rowJ = row(j);
+      for (int i = 0; i < nvars; ++i) {
+        BitWord* rowI = row(i);
+        if (!bitTest(rowI, j)) continue;
+        for (int w = 0; w < varWords; ++w) rowI[w] |= rowJ[w];
+      }
+    }
+    for (int v = 0; v < nvars; ++v) bitSet(row(v), v);
+
+    ruleWords_ = wordsFor(g_.nrules + 1);
+    closureRules_.assign(static_cast<std::size_t>(nvars) * ruleWords_, 0);
+    for (int v = 0; v < nvars; ++v) {
+      BitWord* rules = closureRow(v);
+      forEachMember(row(v), varWords, [&](int b) {
+        for (const std::int16_t* r = derivesOf(a_, b); *r >= 0; ++r) bitSet(rules, *r);
+      });
+    }
+    ruleSet_.assign(static_cast<std::size_t>(ruleWords_), 0);
+    itemSet_.reserve(static_cast<std::size_t>(g_.nitems));
+  }
+
+  BitWord* closureRow(int v) { return closureRules_.data() + static_cast<std::size_t>(v) * ruleWords_; }
+
+  // One kernel buffer per symbol, as large as the symbol's number of occurrences.
+  void prepareKernels() {
+    std::vector<int> counts(static_cast<std::size_t>(g_.nsyms) + 1, 0);
+    for (std::size_t i = 0; i < g_.ritem.size(); ++i)
+      if (g_.ritem[i] > 0) ++counts[g_.ritem[i]];
+    kernelBase_.assign(static_cast<std::size_t>(g_.nsyms) + 1, 0);
+    std::partial_sum(counts.begin(), counts.end() - 1, kernelBase_.begin() + 1);
+    kernelItems_.assign(static_cast<std::size_t>(kernelBase_[g_.nsyms]), 0);
+    kernelEnd_.assign(static_cast<std::size_t>(g_.nsyms), 0);
+    shiftSymbols_.reserve(static_cast<std::size_t>(g_.nsyms));
+  }
+
+  // The closure item set of a sorted kernel, ascending.
+  void closure(const std::vector<std::int16_t>& kernel) {
+    if (kernel.empty()) {
+      const BitWord* row = closureRow(g_.startSymbol - g_.ntokens);
+      std::copy(row, row + ruleWords_, ruleSet_.begin());
+    } else {
+      std::fill(ruleSet_.begin(), ruleSet_.end(), 0);
+      for (std::int16_t item : kernel) {
+        const int symbol = g_.ritem[item];
+        if (symbol < g_.ntokens) continue;
+        const BitWord* row = closureRow(symbol - g_.ntokens);
+        for (int w = 0; w < ruleWords_; ++w) ruleSet_[w] |= row[w];
+      }
+    }
+    itemSet_.clear();
+    std::size_t k = 0;
+    forEachMember(ruleSet_.data(), ruleWords_, [&](int rule) {
+      const std::int16_t first = g_.rrhs[rule];
+      while (k < kernel.size() && kernel[k] < first) itemSet_.push_back(kernel[k++]);
+      itemSet_.push_back(first);
+    });
+    while (k < kernel.size()) itemSet_.push_back(kernel[k++]);
+  }
+
+  void processState(int s) {
+    // The kernel is read before any successor is created (which may move it).
+    closure(a_.states[s].kernel);
+
+    std::vector<std::int16_t> reductions;
+    for (std::int16_t item : itemSet_)
+      if (g_.ritem[item] < 0) reductions.push_back(static_cast<std::int16_t>(-g_.ritem[item]));
+
+    shiftSymbols_.clear();
+    for (std::int16_t item : itemSet_) {
+      const int symbol = g_.ritem[item];
+      if (symbol <= 0) continue;
+      if (kernelEnd_[symbol] == kernelBase_[symbol]) shiftSymbols_.push_back(symbol);
+      kernelItems_[static_cast<std::size_t>(kernelEnd_[symbol]++)] = static_cast<std::int16_t>(item + 1);
+    }
+    sortSymbols();
+    std::vector<std::int16_t> targets;
+    targets.reserve(shiftSymbols_.size());
+    for (int symbol : shiftSymbols_) {
+      targets.push_back(static_cast<std::int16_t>(findOrCreateState(symbol)));
+      kernelEnd_[symbol] = kernelBase_[symbol];
+    }
+    a_.reductions.push_back(std::move(reductions));
+    a_.shifts.push_back(std::move(targets));
+  }
+
+  // Few symbols per state, mostly in order already: insertion sort fits.
+  void sortSymbols() {
+    for (std::size_t i = 1; i < shiftSymbols_.size(); ++i) {
+      const int symbol = shiftSymbols_[i];
+      std::size_t j = i;
+      for (; j > 0 && shiftSymbols_[j - 1] > symbol; --j) shiftSymbols_[j] = shiftSymbols_[j - 1];
+      shiftSymbols_[j] = symbol;
+    }
+  }
+
+  int findOrCreateState(int symbol) {
+    const std::int16_t* begin = kernelItems_.data() + kernelBase_[symbol];
+    const std::int16_t* end = kernelItems_.data() + kernelEnd_[symbol];
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    std::uint64_t sum = 0;
+    for (const std::int16_t* p = begin; p != end; ++p) sum += static_cast<std::uint64_t>(*p);
+    const int bucket = static_cast<int>(sum % kStateBuckets);
+
+    int last = -1;
+    for (int s = bucketHead_[bucket]; s >= 0; s = bucketNext_[s]) {
+      const std::vector<std::int16_t>& kernel = a_.states[s].kernel;
+      if (kernel.size() == length && std::equal(begin, end, kernel.begin())) return s;
+      last = s;
+    }
+    const int s = newState(symbol);
+    a_.states[s].kernel.assign(begin, end);
+    if (last < 0)
+      bucketHead_[bucket] = s;
+    else
+      bucketNext_[last] = s;
+    return s;
+  }
+
+  // Appends a state without kernel; every state number must fit the 16-bit fields.
+  int newState(int accessingSymbol) {
+    if (a_.nstates() >= kMaxTableSize) run_.limit_error("states");
+    State state;
+    state.accessingSymbol = static_cast<std::int16_t>(accessingSymbol);
+    a_.states.push_back(std::move(state));
+    bucketNext_.push_back(-1);
+    return a_.nstates() - 1;
+  }
+
+  // Appends a state made by the augmentation, with its shift list.
+  int appendAugmentedState(int accessingSymbol, std::vector<std::int16_t> shifts) {
+    const int s = newState(accessingSymbol);
+    a_.shifts.push_back(std::move(shifts));
+    a_.reductions.emplace_back();
+    return s;
+  }
+
+  void addNextToFinal(int n) { appendAugmentedState(g_.startSymbol, {static_cast<std::int16_t>(n + 1)}); }
+
+  // Adds the states through which the parser accepts: the next-to-final state
+  // (entered on the start symbol from state 0), the final state (entered on the
+  // end of input from there) and the termination state after it.
+  void augment() {
+    const int n = a_.nstates();
+    std::vector<std::int16_t>& first = a_.shifts[0];
+    if (first.empty()) {
+      first.push_back(static_cast<std::int16_t>(n));
+      addNextToFinal(n);
+    } else {
+      const int k = static_cast<int>(first.size());
+      int s = 1;
+      while (s < k && a_.states[s].accessingSymbol < g_.startSymbol) ++s;
+      if (a_.states[s].accessingSymbol == g_.startSymbol) {
+        // s already is the next-to-final state: the end of input leads to the final state.
+        std::vector<std::int16_t>& shifts = a_.shifts[s];
+        shifts.insert(shifts.begin(), static_cast<std::int16_t>(n));
+      } else {
+        first.insert(first.begin() + s, static_cast<std::int16_t>(n));
+        addNextToFinal(n);
+      }
+    }
+    const int finalState = a_.nstates();
+    appendAugmentedState(0, {static_cast<std::int16_t>(finalState + 1)});
+    a_.finalState = appendAugmentedState(0, {});
+  }
+
+  Run& run_;
+  const Grammar& g_;
+  Automaton& a_;
+
+  int ruleWords_ = 0;
+  std::vector<BitWord> closureRules_;  // one rule set per nonterminal
+  std::vector<BitWord> ruleSet_;
+  std::vector<std::int16_t> itemSet_;
+
+  std::vector<int> kernelBase_;  // by symbol: where its kernel buffer begins
+  std::vector<int> kernelEnd_;   // by symbol: one past its last kernel item
+  std::vector<std::int16_t> kernelItems_;
+  std::vector<int> shiftSymbols_;
+
+  std::vector<int> bucketHead_;  // first state of each hash bucket, -1 when empty
+  std::vector<int> bucketNext_;  // by state: next state in the same bucket
+};
+
+}  // namespace
+
+void build_derivations(Run& run) {
+  const Grammar& g = run.grammar;
+  Automaton& a = run.automaton;
+  std::vector<int> counts(static_cast<std::size_t>(g.nvars), 0);
+  for (int r = 1; r <= g.nrules; ++r)
+    if (usefulRule(g, r)) ++counts[g.rlhs[r] - g.ntokens];
+  a.derivesStart.assign(static_cast<std::size_t>(g.nvars), 0);
+  int position = 0;
+  for (int v = 0; v < g.nvars; ++v) {
+    a.derivesStart[v] = position;
+    position += counts[v] + 1;
+  }
+  a.derives.assign(static_cast<std::size_t>(position), -1);
+  std::vector<int> fill(a.derivesStart);
+  for (int r = 1; r <= g.nrules; ++r)
+    if (usefulRule(g, r)) a.derives[static_cast<std::size_t>(fill[g.rlhs[r] - g.ntokens]++)] = static_cast<std::int16_t>(r);
+}
+
+void build_nullable(Run& run) {
+  const Grammar& g = run.grammar;
+  Automaton& a = run.automaton;
+  a.nullable.assign(static_cast<std::size_t>(g.nvars), 0);
+
+  // A rule of nonterminals only waits on each of its right-hand-side positions; the
+  // waiting lists are laid out per nonterminal.
+  std::vector<int> pending(static_cast<std::size_t>(g.nrules) + 1, 0);
+  std::vector<int> waitStart(static_cast<std::size_t>(g.nvars) + 1, 0);
+  std::vector<int> queue;
+  queue.reserve(static_cast<std::size_t>(g.nvars));
+  auto markNullable = [&](int lhs) {
+    const int v = lhs - g.ntokens;
+    if (a.nullable[v]) return;
+    a.nullable[v] = 1;
+    queue.push_back(v);
+  };
+
+  auto onlyNonterminals = [&](int r) {
+    for (int i = g.rrhs[r]; g.ritem[i] >= 0; ++i)
+      if (g.ritem[i] < g.ntokens) return false;
+    return true;
+  };
+  std::vector<std::uint8_t> candidate(static_cast<std::size_t>(g.nrules) + 1, 0);
+  for (int r = 1; r <= g.nrules; ++r) {
+    if (!usefulRule(g, r) || !onlyNonterminals(r)) continue;
+    candidate[r] = 1;
+    for (int i = g.rrhs[r]; g.ritem[i] >= 0; ++i) {
+      ++waitStart[g.ritem[i] - g.ntokens + 1];
+      ++pending[r];
+    }
+  }
+  for (int v = 0; v < g.nvars; ++v) waitStart[v + 1] += waitStart[v];
+  std::vector<int> waiting(static_cast<std::size_t>(waitStart[g.nvars]));
+  std::vector<int> fill(waitStart.begin(), waitStart.end() - 1);
+  for (int r = 1; r <= g.nrules; ++r) {
+    if (!candidate[r]) continue;
+    if (pending[r] == 0) markNullable(g.rlhs[r]);
+    for (int i = g.rrhs[r]; g.ritem[i] >= 0; ++i)
+      waiting[static_cast<std::size_t>(fill[g.ritem[i] - g.ntokens]++)] = r;
+  }
+  for (std::size_t head = 0; head < queue.size(); ++head) {
+    const int v = queue[head];
+    for (int k = waitStart[v]; k < waitStart[v + 1]; ++k) {
+      const int r = waiting[static_cast<std::size_t>(k)];
+      if (--pending[r] == 0) markNullable(g.rlhs[r]);
+    }
+  }
+}
+
+void generate_states(Run& run) {
+  StateBuilder builder(run);
+  builder.build();
+}
 
 }  // namespace VerezAdavo

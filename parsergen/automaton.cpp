@@ -99,7 +99,7 @@ class StateBuilder {
     kernelBase_.assign(static_cast<std::size_t>(g_.nsyms) + 1, 0);
     std::partial_sum(counts.begin(), counts.end() - 1, kernelBase_.begin() + 1);
     kernelItems_.assign(static_cast<std::size_t>(kernelBase_[g_.nsyms]), 0);
-    kernelEnd_.assign(static_cast<std::size_t>(g_.nsyms), 0);
+    kernelEnd_.assign(kernelBase_.begin(), kernelBase_.end() - 1);
     shiftSymbols_.reserve(static_cast<std::size_t>(g_.nsyms));
   }
 
@@ -206,6 +206,29 @@ class StateBuilder {
 
   void addNextToFinal(int n) { appendAugmentedState(g_.startSymbol, {static_cast<std::int16_t>(n + 1)}); }
 
+  bool enteredOnlyFromStateZero(int s) const {
+    for (int p = 1; p < a_.nstates(); ++p)
+      for (std::int16_t target : a_.shifts[p])
+        if (target == s) return false;
+    return true;
+  }
+
+  // State s is entered on the start symbol from state 0 and from inner states
+  // too. A shift on the end of input there would let an inner context accept
+  // (the input "a y" for S: X; X: S 'x' | 'y' | 'a' X 'b';), and the end of input
+  // would join the lookaheads of the inner contexts. So state 0 gets a copy of s
+  // of its own, which alone leads to the final state.
+  void splitNextToFinal(int s) {
+    const int copy = appendAugmentedState(g_.startSymbol, {});
+    a_.states[copy].kernel = a_.states[s].kernel;
+    std::vector<std::int16_t> shifts{static_cast<std::int16_t>(copy + 1)};
+    shifts.insert(shifts.end(), a_.shifts[s].begin(), a_.shifts[s].end());
+    a_.shifts[copy] = std::move(shifts);
+    a_.reductions[copy] = a_.reductions[s];
+    for (std::int16_t& target : a_.shifts[0])
+      if (target == s) target = static_cast<std::int16_t>(copy);
+  }
+
   // Adds the states through which the parser accepts: the next-to-final state
   // (entered on the start symbol from state 0), the final state (entered on the
   // end of input from there) and the termination state after it.
@@ -220,9 +243,13 @@ class StateBuilder {
       int s = 1;
       while (s < k && a_.states[s].accessingSymbol < g_.startSymbol) ++s;
       if (a_.states[s].accessingSymbol == g_.startSymbol) {
-        // s already is the next-to-final state: the end of input leads to the final state.
-        std::vector<std::int16_t>& shifts = a_.shifts[s];
-        shifts.insert(shifts.begin(), static_cast<std::int16_t>(n));
+        if (enteredOnlyFromStateZero(s)) {
+          // s already is the next-to-final state: the end of input leads to the final state.
+          std::vector<std::int16_t>& shifts = a_.shifts[s];
+          shifts.insert(shifts.begin(), static_cast<std::int16_t>(n));
+        } else {
+          splitNextToFinal(s);
+        }
       } else {
         first.insert(first.begin() + s, static_cast<std::int16_t>(n));
         addNextToFinal(n);

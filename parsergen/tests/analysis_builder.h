@@ -137,6 +137,8 @@ class GrammarBuilder {
         g.rassoc[r] = g.sassoc[precFrom];
       }
     }
+    if (g.ritem.size() >= static_cast<std::size_t>(VerezAdavo::kMaxTableSize) || g.nsyms > VerezAdavo::kMaxTableSize)
+      throw std::length_error("grammar too large for 16-bit tables");
     g.nitems = static_cast<int>(g.ritem.size());
     g.ritem.push_back(0);
     g.startSymbol = number.at(start_.empty() ? nonterminals.at(0) : start_);

@@ -39,6 +39,11 @@ bool readWhole(const std::string& name, std::string& data, std::string& error) {
 }  // namespace
 
 GenFile::GenFile(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {
+  // The system would see only the part before a NUL byte: another file.
+  if (kind_ != Kind::kMemory && name_.find('\0') != std::string::npos) {
+    error_ = "invalid file name";
+    return;
+  }
   switch (kind_) {
     case Kind::kMemory:
       ok_ = true;

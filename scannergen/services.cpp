@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "message_list.h"
 #include "run.h"
@@ -117,7 +118,17 @@ void Run::fatal(std::string_view text) {
 
 void Run::error_with_number(const char* fmt, int number) { error(format(fmt, number)); }
 
-void Run::error_with_string(const char* fmt, std::string_view text) { error(format(fmt, std::string(text).c_str())); }
+void Run::error_with_string(const char* fmt, std::string_view text) {
+  // A NUL byte would end the text early; it is shown as an escape instead.
+  std::string shown;
+  for (char c : text) {
+    if (c == '\0')
+      shown += "\\0";
+    else
+      shown.push_back(c);
+  }
+  error(format(fmt, shown.c_str()));
+}
 
 std::string Run::copy_string(std::string_view text) {
   try {
@@ -181,7 +192,12 @@ void Run::finishOutput(int& status) {
 }
 
 void Run::end_run(int status) {
-  if (ending_) throw ExitEnd{status};  // a failure while ending: the destructor finishes
+  if (ending_) {
+    // A failure while ending: the destructor finishes the clean-up, and an output
+    // already marked as kept goes too, since the run no longer succeeds.
+    if (status != 0) outputKept_ = false;
+    throw ExitEnd{status};
+  }
   ending_ = true;
   skeleton.reset();
   actionText.reset();

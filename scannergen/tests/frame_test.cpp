@@ -184,6 +184,9 @@ TEST_F(FrameTest, InputFileMessages) {
   const std::string longName(3000, 'n');
   EXPECT_EQ(run({"-Ssk", longName}), Lines{"ZedEdod: can't open " + longName});
   EXPECT_EQ(run({"-Snone.ske", "x.l"}), Lines{"ZedEdod: can't open skeleton file none.ske"});
+  // A NUL byte would cut the name short and open x.l instead.
+  const std::string cut("x.l\0y", 5);
+  EXPECT_EQ(run({"-Ssk", cut}), Lines{"ZedEdod: can't open x.l\\0y"});
 }
 
 TEST_F(FrameTest, FailedRunRemovesTheOutputItCreated) {

@@ -210,6 +210,32 @@ TEST(ReaderTables, FirstRuleSetsStartSymbolAndUndefinedSymbolsBecomeNonterminals
   EXPECT_EQ(first.grammar.startSymbol, 3);
 }
 
+TEST(ReaderTables, DeclarationsAmongTheRules) {
+  const auto r = readGrammar(
+      "%%\n"
+      "%token A B %nterm x\n"
+      "%union { int i; }\n"
+      "%type <i> s x ;\n"
+      "s: x ;\n"
+      "%type <i> y %start y %expect 2\n"
+      "x: A | y ;\n"
+      "y: B ;\n");
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  const auto& g = r.grammar;
+  // Tokens error $illegal. A B; nonterminals x (by %nterm), s, y.
+  EXPECT_EQ(g.ntokens, 5);
+  EXPECT_EQ(g.tags[5], "x");
+  EXPECT_EQ(g.tags[6], "s");
+  EXPECT_EQ(g.tags[7], "y");
+  EXPECT_EQ(g.startSymbol, 7);
+  EXPECT_EQ(g.expectedConflicts, 2);
+  EXPECT_TRUE(g.unionSeen);
+  EXPECT_EQ(g.rlhs, (I16{0, 6, 5, 5, 7}));
+  // s, x and y have one type; the tokens have none.
+  EXPECT_EQ(r.messages, (std::vector<std::string>{"g.y:7:  warning:  type clash ('i' '') on default action",
+                                                  "g.y:8:  warning:  type clash ('i' '') on default action"}));
+}
+
 TEST(ReaderTables, LeavesTheGrammarFileAfterTheSecondSeparator) {
   // Reading must stop right after "%%": the program text that follows is copied
   // by a later phase, so a fatal character there must go unnoticed.

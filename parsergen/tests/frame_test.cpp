@@ -1,0 +1,322 @@
+// The parser generator's frame: option scanning, names of a run, skeleton choice,
+// file opening and the message sink.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "message_list.h"
+#include "run.h"
+#include "testsupport.h"
+#include "vavodido.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using VerezAdavo::ExitEnd;
+using VerezAdavo::GenFile;
+using GenRun = VerezAdavo::Run;
+using yarel::test::CurrentDir;
+using yarel::test::ScopedEnv;
+using yarel::test::TempDir;
+using yarel::test::writeFile;
+
+// A scratch directory with a grammar file and a simple skeleton in it, made current.
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest() : cwd_(dir_.path()) {
+    writeFile(dir_ / "calc.y", "%%\ns: 'x';\n");
+    writeFile(dir_ / "simple.sim", "$\n");
+  }
+
+  // Runs only the option scanner and the file opening on a fresh run.
+  struct Opened {
+    yarel::MessageList messages;
+    std::unique_ptr<GenRun> run;
+    int exitCode = -1;  // -1: both steps returned normally
+  };
+  std::unique_ptr<Opened> open(std::vector<std::string> args, std::string_view unitSource = {}) {
+    auto result = std::make_unique<Opened>();
+    result->run = std::make_unique<GenRun>(result->messages, unitSource);
+    args.insert(args.begin(), "VavOdido");
+    try {
+      result->run->scanOptions(args);
+      result->run->openFiles();
+    } catch (const ExitEnd& exit) {
+      result->exitCode = exit.code;
+    }
+    return result;
+  }
+
+  static std::vector<std::string> run(const std::vector<std::string>& args, int* exitCode = nullptr) {
+    yarel::MessageList messages;
+    const int code = RunParserGeneratorWithExitCode(args, messages);
+    if (exitCode) *exitCode = code;
+    return messages.lines();
+  }
+
+  TempDir dir_;
+  CurrentDir cwd_;
+  ScopedEnv noPosixOrder_{"_POSIX_OPTION_ORDER", nullptr};
+};
+
+TEST_F(FrameTest, NoGrammarFileIsOneFatalLine) {
+  int code = 0;
+  EXPECT_EQ(run({}, &code), std::vector<std::string>{"fatal error: grammar file not specified"});
+  EXPECT_EQ(code, 1);
+  yarel::MessageList messages;
+  EXPECT_FALSE(RunParserGenerator({"-v", "-d"}, messages));
+  EXPECT_EQ(messages.lines(), std::vector<std::string>{"fatal error: grammar file not specified"});
+}
+
+TEST_F(FrameTest, OptionMessages) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firstMessage;
+  };
+  const std::vector<Case> cases = {
+      {{"-q", "-s", "simple.sim", "calc.y"}, "VavOdido: unrecognized option `-q'"},
+      {{"-:", "-s", "simple.sim", "calc.y"}, "VavOdido: unrecognized option `-:'"},
+      {{"-\x01", "-s", "simple.sim", "calc.y"}, "VavOdido: unrecognized option, character code 01"},
+      {{"-\x7f", "-s", "simple.sim", "calc.y"}, "VavOdido: unrecognized option, character code 0177"},
+      {{"-s", "simple.sim", "calc.y", "-o"}, "VavOdido: option `-o' requires an argument"},
+      {{"-s", "simple.sim", "calc.y", "other.y"}, "vavodido: warning: extra arguments ignored"},
+  };
+  for (const Case& c : cases) {
+    auto opened = open(c.args);
+    const auto lines = opened->messages.lines();
+    ASSERT_FALSE(lines.empty()) << c.firstMessage;
+    EXPECT_EQ(lines[0], c.firstMessage);
+    // The run goes on after each of these messages.
+    EXPECT_EQ(opened->exitCode, -1) << c.firstMessage;
+    EXPECT_EQ(opened->run->grammarFileName, "calc.y");
+  }
+}
+
+TEST_F(FrameTest, OperandsMayStandBetweenOptions) {
+  auto opened = open({"calc.y", "-d", "-s", "simple.sim"});
+  EXPECT_TRUE(opened->messages.lines().empty());
+  EXPECT_TRUE(opened->run->options.defines);
+  EXPECT_TRUE(fs::exists("calc_tab.h"));
+}
+
+TEST_F(FrameTest, PosixOptionOrderStopsAtTheFirstOperand) {
+  ScopedEnv posix("_POSIX_OPTION_ORDER", "1");
+  auto opened = open({"-s", "simple.sim", "calc.y", "-d"});
+  EXPECT_EQ(opened->messages.lines(), std::vector<std::string>{"vavodido: warning: extra arguments ignored"});
+  EXPECT_FALSE(opened->run->options.defines);
+  EXPECT_FALSE(fs::exists("calc_tab.h"));
+}
+
+TEST_F(FrameTest, DoubleDashEndsTheOptions) {
+  auto opened = open({"-s", "simple.sim", "--", "calc.y", "-d"});
+  EXPECT_EQ(opened->messages.lines(), std::vector<std::string>{"vavodido: warning: extra arguments ignored"});
+  EXPECT_FALSE(opened->run->options.defines);
+  EXPECT_EQ(opened->run->grammarFileName, "calc.y");
+}
+
+TEST_F(FrameTest, OptionArgumentsTakeTheRestOrTheNextEntry) {
+  // An argument is the next entry whatever it holds, even when it looks like an option.
+  auto opened = open({"-vo-d", "-s", "simple.sim", "-a", "-d", "calc.y"});
+  EXPECT_TRUE(opened->run->options.verbose);
+  EXPECT_FALSE(opened->run->options.defines);
+  EXPECT_EQ(opened->run->options.output, "-d");
+  EXPECT_EQ(opened->run->options.aText, "-d");
+}
+
+TEST_F(FrameTest, VersionBannerDoesNotSetVerbose) {
+  auto opened = open({"-version", "-s", "simple.sim", "calc.y"});
+  EXPECT_FALSE(opened->run->options.verbose);
+  EXPECT_FALSE(fs::exists("calc.out"));
+  // Any other v sets -v.
+  EXPECT_TRUE(open({"-vd", "-s", "simple.sim", "calc.y"})->run->options.verbose);
+}
+
+TEST_F(FrameTest, NamesOfARun) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string parser, header, report, declHeader, guard;
+  };
+  const std::vector<Case> cases = {
+      {{"calc.y"}, "calc_tab.c", "calc_tab.h", "calc.out", "calc.sth", "calc.guc"},
+      {{"-o", "calc.c", "calc.y"}, "calc.c", "calc.h", "calc.out", "calc.sth", "calc.guc"},
+      {{"-o", "calc.tab.c", "calc.y"}, "calc.tab.c", "calc.tab.h", "calc.out", "calc.sth", "calc.guc"},
+      {{"-o", "calc.cpp", "calc.y"}, "calc.cpp", "calc.cpp.h", "calc.cpp.out", "calc.cpp.sth", "calc.cpp.guc"},
+      {{"-o", "p_tab", "calc.y"}, "p_tab", "p_tab.h", "p.out", "p.sth", "p.guc"},
+      // Suffixes are recognised in any case; the files keep the case they were given.
+      {{"-o", "Parser.TAB.C", "calc.y"}, "Parser.TAB.C", "Parser.TAB.h", "Parser.out", "Parser.sth", "Parser.guc"},
+      {{"-y", "calc.y"}, "y_tab.c", "y_tab.h", "y.out", "y.sth", "y.guc"},
+      {{"-b", "x", "-a", "base", "calc.y"}, "base.c", "base.h", "base.out", "base.sth", "base.guc"},
+      // -b without -a falls back to the display name.
+      {{"-b", "x", "calc.y"}, "calc_tab.c", "calc_tab.h", "calc.out", "calc.sth", "calc.guc"},
+  };
+  for (const Case& c : cases) {
+    auto args = c.args;
+    args.insert(args.begin(), {"-s", "simple.sim"});
+    auto opened = open(args);
+    ASSERT_EQ(opened->exitCode, -1) << c.parser;
+    const GenRun& r = *opened->run;
+    EXPECT_EQ(r.parserFileName, c.parser);
+    EXPECT_EQ(r.headerFileName, c.header);
+    EXPECT_EQ(r.reportFileName, c.report);
+    EXPECT_EQ(r.declHeaderName, c.declHeader);
+    EXPECT_EQ(r.guardFileName, c.guard);
+  }
+}
+
+TEST_F(FrameTest, UnitSourceNameIsTheLowerCasedDisplayName) {
+  writeFile(dir_ / "Calc_yacc_.y", "%%\n");
+  auto opened = open({"-s", "simple.sim", "-o", "Calc_yacc_.c", "-d", "Calc_yacc_.y"}, "Calc.LY");
+  ASSERT_EQ(opened->exitCode, -1);
+  EXPECT_EQ(opened->run->displayName, "calc.ly");
+  EXPECT_TRUE(fs::exists("Calc_yacc_.h"));
+}
+
+TEST_F(FrameTest, ReportAndHeaderAreCreatedAtOpening) {
+  auto opened = open({"-v", "-d", "-s", "simple.sim", "-o", "out.c", "calc.y"});
+  ASSERT_EQ(opened->exitCode, -1);
+  EXPECT_TRUE(fs::exists("out.out"));
+  EXPECT_TRUE(fs::exists("out.h"));
+  EXPECT_FALSE(fs::exists("out.c"));  // written only by a successful end
+}
+
+TEST_F(FrameTest, OpenFailuresEndWithCodeTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-s", "simple.sim", "missing.y"}, "vavodido: missing.y: No such file or directory"},
+      {{"-s", "nowhere/simple.sim", "calc.y"}, "vavodido: nowhere/simple.sim: No such file or directory"},
+      {{"-v", "-o", "nowhere/p.c", "-s", "simple.sim", "calc.y"}, "vavodido: nowhere/p.out: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    int code = 0;
+    EXPECT_EQ(run(c.args, &code), std::vector<std::string>{c.message});
+    EXPECT_EQ(code, 2);
+  }
+}
+
+TEST_F(FrameTest, SkeletonChoice) {
+  ScopedEnv noSimple("VAVODIDO_SIMPLE", nullptr);
+  ScopedEnv noHairy("VAVODIDO_HAIRY", nullptr);
+  ScopedEnv noTev("TEV", nullptr);
+  ScopedEnv noInit("INIT", nullptr);
+  auto opened = open({"calc.y"});
+  EXPECT_EQ(opened->exitCode, 2);
+  EXPECT_EQ(opened->run->simpleSkeletonName, "/usr/lib/vavodido.sim");
+  EXPECT_EQ(opened->run->hairySkeletonName, "/usr/lib/vavodido.hai");
+  {
+    ScopedEnv init("INIT", "/init");
+    EXPECT_EQ(open({"calc.y"})->run->simpleSkeletonName, "/init/usr/lib/vavodido.sim");
+    ScopedEnv tev("TEV", "/tev/");  // TEV wins over INIT; one '/' joins them
+    EXPECT_EQ(open({"calc.y"})->run->hairySkeletonName, "/tev/usr/lib/vavodido.hai");
+    ScopedEnv simple("VAVODIDO_SIMPLE", "simple.sim");
+    ScopedEnv hairy("VAVODIDO_HAIRY", "h.hai");
+    auto fromEnv = open({"calc.y"});
+    EXPECT_EQ(fromEnv->exitCode, -1);
+    EXPECT_EQ(fromEnv->run->simpleSkeletonName, "simple.sim");
+    EXPECT_EQ(fromEnv->run->hairySkeletonName, "h.hai");
+    EXPECT_EQ(open({"-s", "a.sim", "-h", "b.hai", "calc.y"})->run->hairySkeletonName, "b.hai");
+  }
+}
+
+TEST_F(FrameTest, MissingSimpleSkeletonFailsEvenForSemanticParsers) {
+  writeFile(dir_ / "sem.y", "%semantic_parser\n%%\ns: 'x';\n");
+  writeFile(dir_ / "h.hai", "$\n");
+  int code = 0;
+  run({"-s", "none.sim", "-h", "h.hai", "sem.y"}, &code);
+  EXPECT_EQ(code, 2);
+}
+
+TEST_F(FrameTest, MessageSinkJoinsPiecesIntoLines) {
+  yarel::MessageList messages;
+  GenRun run(messages, {});
+  run.message_printf("%s contains ", "g.y");
+  run.message_printf("%d useless rule%s", 2, "s");
+  run.message_putc('.');
+  EXPECT_EQ(messages.size(), 0u);
+  run.message_putc('\n');
+  run.message_printf("a\nb\n\nnever ended");
+  EXPECT_EQ(messages.lines(), (std::vector<std::string>{"g.y contains 2 useless rules.", "a", "b", ""}));
+}
+
+TEST_F(FrameTest, FatalErrorShowsItsTextVerbatim) {
+  auto opened = open({"-s", "simple.sim", "calc.y"});
+  GenRun& r = *opened->run;
+  r.lineno = 7;
+  try {
+    r.fatal_error("multiple %%start declarations");
+  } catch (const ExitEnd& exit) {
+    EXPECT_EQ(exit.code, 1);
+  }
+  try {
+    r.fatal_errorf("symbol %s redefined, 100%%", "A");
+  } catch (const ExitEnd&) {
+  }
+  try {
+    r.limit_error("states");
+  } catch (const ExitEnd&) {
+  }
+  EXPECT_EQ(opened->messages.lines(),
+            (std::vector<std::string>{"\"calc.y\", line 7: multiple %%start declarations",
+                                      "\"calc.y\", line 7: symbol A redefined, 100%",
+                                      "\"calc.y\", line 7: limit of 32767 exceeded, too many states"}));
+}
+
+TEST_F(FrameTest, EndRunWritesTheParserFileOnlyOnSuccess) {
+  for (int code : {1, 0}) {
+    auto opened = open({"-s", "simple.sim", "-o", "p.c", "calc.y"});
+    GenRun& r = *opened->run;
+    VerezAdavo::gf_printf(r.tableText, "int x = %d;\n", 1);
+    int thrown = -1;
+    try {
+      r.end_run(code);
+    } catch (const ExitEnd& exit) {
+      thrown = exit.code;
+    }
+    EXPECT_EQ(thrown, code);
+    EXPECT_EQ(fs::exists("p.c"), code == 0);
+    // A second end_run in the same run closes nothing twice.
+    EXPECT_THROW(r.end_run(1), ExitEnd);
+  }
+  EXPECT_EQ(yarel::test::readFile(dir_ / "p.c"), "int x = 1;\n");
+}
+
+TEST(GenFile, TextModeReadsCrLfAsOneLineFeed) {
+  TempDir dir;
+  writeFile(dir / "t", "a\r\nb\rc\r");
+  GenFile file(GenFile::kRead | GenFile::kText, (dir / "t").string());
+  ASSERT_TRUE(file.ok());
+  std::string read;
+  for (int c; (c = file.getc()) != -1;) read.push_back(static_cast<char>(c));
+  EXPECT_EQ(read, "a\nb\rc\r");
+  // Stepping back after the end has no effect; before it, one byte.
+  file.ungetc();
+  EXPECT_EQ(file.getc(), -1);
+  file.rewind();
+  EXPECT_EQ(file.getc(), 'a');
+  file.ungetc();
+  EXPECT_EQ(file.getc(), 'a');
+}
+
+TEST(ParserGeneratorProgram, ExitCodesAndMessages) {
+  TempDir dir;
+  const std::string program = yarel::test::shellQuote((yarel::test::programDir() / "vavodido").string());
+  const std::string cd = "cd " + yarel::test::shellQuote(dir.path().string()) + " && ";
+  auto none = yarel::test::runCommand(cd + program);
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.output, "fatal error: grammar file not specified\n");
+  auto unknown = yarel::test::runCommand(cd + program + " -q x.y");
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_EQ(unknown.output,
+            "VavOdido: unrecognized option `-q'\nvavodido: x.y: No such file or directory\n");
+  auto version = yarel::test::runCommand(cd + program + " -version");
+  EXPECT_EQ(version.output, "TEV VavOdido version 1.11\nfatal error: grammar file not specified\n");
+  auto help = yarel::test::runCommand(cd + program + " --help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("usage: vavodido"), std::string::npos);
+}
+
+}  // namespace

@@ -21,8 +21,8 @@ namespace {
 
 struct UsefulSets {
   BitSet productive;  // by nonterminal index
-  BitSet usefulRules; // by rule number
-  BitSet reachable;   // by symbol number
+  BitSet usefulRules;  // by rule number
+  BitSet reachable;    // by symbol number
   int usefulRuleCount = 0;
   int usefulNonterminalCount = 0;
 };
@@ -217,6 +217,8 @@ void removeUselessNonterminals(Grammar& g, const BitSet& reachable, int uselessN
 
 void remove_useless(Run& run) {
   Grammar& g = run.grammar;
+  // The reader always names a nonterminal; anything else would index outside the sets.
+  if (g.startSymbol < g.ntokens || g.startSymbol >= g.nsyms) run.internal_error("remove_useless");
   UsefulSets sets;
   findProductive(g, sets);
   findReachable(g, sets);

@@ -48,9 +48,24 @@ void BM_OperatorLadder(benchmark::State& state) {
   run(state, grammar);
 }
 
+// A chain of left-recursive nonterminals, each beginning with the next: the
+// closure of state 0 holds every rule, and the nonterminals that can begin a
+// form derived from the first one are all of them.
+void BM_NonterminalChain(benchmark::State& state) {
+  const int length = static_cast<int>(state.range(0));
+  std::string rules;
+  for (int i = 0; i < length; ++i)
+    rules += "a" + std::to_string(i) + " : a" + std::to_string(i + 1) + " 'x' | 'y' ;\n";
+  rules += "a" + std::to_string(length) + " : 'z' ;\n";
+  analysis_test::GrammarBuilder builder;
+  builder.rules(rules);
+  run(state, builder.build());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Analysis)->Arg(30)->Arg(100)->Arg(300)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OperatorLadder)->Arg(20)->Arg(100)->Arg(170)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NonterminalChain)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

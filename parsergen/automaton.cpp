@@ -54,39 +54,91 @@ class StateBuilder {
   }
 
  private:
-  // First-nonterminal matrix, then the closure rule matrix from it.
+  // The closure rule matrix: row A holds every rule of every nonterminal that can
+  // begin a sentential form derived from A (A itself included).
+  //
+  // Which nonterminals can begin one is the reflexive transitive closure of
+  // "A has a rule that begins with B". Taking it over the strongly connected
+  // components of that relation, sinks first, gives every row as the union of
+  // its component's own rules and the finished rows of the components it
+  // reaches: the same rows as a closure of the full nonterminal matrix, in time
+  // proportional to the relation's edges instead of the cube of the nonterminal
+  // count, and without that matrix.
   void prepareClosure() {
     const int nvars = g_.nvars;
-    const int varWords = wordsFor(nvars);
-    std::vector<BitWord> firsts(static_cast<std::size_t>(nvars) * varWords, 0);
-    auto row = [&](int v) { return firsts.data() + static_cast<std::size_t>(v) * varWords; };
+    ruleWords_ = wordsFor(g_.nrules + 1);
+    closureRules_.assign(static_cast<std::size_t>(nvars) * ruleWords_, 0);
+
+    std::vector<int> edgeStart(static_cast<std::size_t>(nvars) + 1, 0);
+    std::vector<int> edges;
     for (int v = 0; v < nvars; ++v) {
       for (const std::int16_t* r = derivesOf(a_, v); *r >= 0; ++r) {
         const int first = g_.ritem[g_.rrhs[*r]];
-        if (first >= g_.ntokens) bitSet(row(v), first - g_.ntokens);
+        if (first >= g_.ntokens) edges.push_back(first - g_.ntokens);
       }
+      edgeStart[v + 1] = static_cast<int>(edges.size());
     }
-    // Warshall: after column j, every row that reaches j reaches what j reaches.
-    for (int j = 0; j < nvars; ++j) {
-      const BitWord* rowJ = row(j);
-      for (int i = 0; i < nvars; ++i) {
-        BitWord* rowI = row(i);
-        if (!bitTest(rowI, j)) continue;
-        for (int w = 0; w < varWords; ++w) rowI[w] |= rowJ[w];
-      }
-    }
-    for (int v = 0; v < nvars; ++v) bitSet(row(v), v);
 
-    ruleWords_ = wordsFor(g_.nrules + 1);
-    closureRules_.assign(static_cast<std::size_t>(nvars) * ruleWords_, 0);
-    for (int v = 0; v < nvars; ++v) {
-      BitWord* rules = closureRow(v);
-      forEachMember(row(v), varWords, [&](int b) {
-        for (const std::int16_t* r = derivesOf(a_, b); *r >= 0; ++r) bitSet(rules, *r);
-      });
+    // Tarjan's algorithm on an explicit stack; a component is complete when its
+    // root finishes, and every component it reaches is complete before it.
+    std::vector<int> order(static_cast<std::size_t>(nvars), 0);  // visit number + 1; 0 = unvisited
+    std::vector<int> low(static_cast<std::size_t>(nvars), 0);
+    std::vector<int> component(static_cast<std::size_t>(nvars), -1);
+    std::vector<int> members;
+    struct Frame {
+      int v;
+      int edge;
+    };
+    std::vector<Frame> frames;
+    int visited = 0;
+    int components = 0;
+    auto enter = [&](int v) {
+      order[v] = low[v] = ++visited;
+      members.push_back(v);
+      frames.push_back({v, edgeStart[v]});
+    };
+    for (int root = 0; root < nvars; ++root) {
+      if (order[root] != 0) continue;
+      enter(root);
+      while (!frames.empty()) {
+        Frame& frame = frames.back();
+        const int v = frame.v;
+        if (frame.edge < edgeStart[v + 1]) {
+          const int w = edges[static_cast<std::size_t>(frame.edge++)];
+          if (order[w] == 0) {
+            enter(w);
+          } else if (component[w] < 0) {
+            low[v] = std::min(low[v], order[w]);
+          }
+          continue;
+        }
+        frames.pop_back();
+        if (!frames.empty()) low[frames.back().v] = std::min(low[frames.back().v], low[v]);
+        if (low[v] == order[v]) finishComponent(v, members, component, components++, edgeStart, edges);
+      }
     }
     ruleSet_.assign(static_cast<std::size_t>(ruleWords_), 0);
     itemSet_.reserve(static_cast<std::size_t>(g_.nitems));
+  }
+
+  // Pops the component rooted at `root` and gives all its members one row.
+  void finishComponent(int root, std::vector<int>& members, std::vector<int>& component, int number,
+                       const std::vector<int>& edgeStart, const std::vector<int>& edges) {
+    const auto first = std::find(members.rbegin(), members.rend(), root).base() - 1;
+    for (auto m = first; m != members.end(); ++m) component[*m] = number;
+    BitWord* row = closureRow(root);
+    for (auto m = first; m != members.end(); ++m) {
+      for (const std::int16_t* r = derivesOf(a_, *m); *r >= 0; ++r) bitSet(row, *r);
+      for (int e = edgeStart[*m]; e < edgeStart[*m + 1]; ++e) {
+        const int w = edges[static_cast<std::size_t>(e)];
+        if (component[w] == number) continue;
+        const BitWord* reached = closureRow(w);
+        for (int k = 0; k < ruleWords_; ++k) row[k] |= reached[k];
+      }
+    }
+    for (auto m = first; m != members.end(); ++m)
+      if (*m != root) std::copy(row, row + ruleWords_, closureRow(*m));
+    members.erase(first, members.end());
   }
 
   BitWord* closureRow(int v) { return closureRules_.data() + static_cast<std::size_t>(v) * ruleWords_; }

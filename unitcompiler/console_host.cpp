@@ -47,13 +47,15 @@ void ConsoleHost::wakeOwner() {
 void ConsoleHost::compile(CompileDriver& driver, const std::vector<std::string>& paths) {
   for (const std::string& path : paths) driver.CompileFile(path);
   while (!driver.idle()) {
-    {
+    if (driver.busy()) {
       std::unique_lock lock(wakeMutex_);
       wakeSignal_.wait_for(lock, kExecuteTimerInterval, [this] { return woken_; });
       woken_ = false;
+      lock.unlock();
+      driver.runCompletionSteps();
     }
-    driver.runCompletionSteps();
-    // A tick right after a run has ended only starts the next file sooner.
+    // Nobody watches a console build, so the next file starts as soon as it may
+    // instead of on a 100 ms beat; the tick itself is the same.
     driver.ExecuteTimerTimer();
   }
 }

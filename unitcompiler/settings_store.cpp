@@ -140,7 +140,10 @@ StoredValue ParseValue(std::string_view data) {
   } else if (StartsWith(data, kStringTag)) {
     if (auto text = ParseQuoted(data.substr(kStringTag.size()))) return StoredValue::String(std::move(*text));
   }
-  return StoredValue{};
+  // Kept as written, so that saving the key again does not destroy it.
+  StoredValue other;
+  other.text = std::string(data);
+  return other;
 }
 
 bool ReadFile(const fs::path& path, std::string& contents) {
@@ -247,8 +250,8 @@ std::string FormatKeyFile(std::string_view key, const KeyValues& values) {
         text += value.name + "=sz:" + Quote(value.value.text) + "\n";
         break;
       case StoredValue::Type::kOther:
-        // Nothing of this kind is ever written by the program; keep it visible as unreadable.
-        text += value.name + "=other:\n";
+        // Not the program's own: written back as it was found.
+        text += value.name + "=" + value.value.text + "\n";
         break;
     }
   }

@@ -23,7 +23,7 @@ struct StoredValue {
   enum class Type { kInteger, kString, kOther };
   Type type = Type::kOther;
   std::int32_t integer = 0;
-  std::string text;
+  std::string text;  // a string's text; for kOther the data as it was stored
 
   static StoredValue Integer(std::int32_t value) { return {Type::kInteger, value, {}}; }
   static StoredValue String(std::string value) { return {Type::kString, 0, std::move(value)}; }

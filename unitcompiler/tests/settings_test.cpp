@@ -123,13 +123,15 @@ TEST_F(SettingsTest, SavedOptionsLoadBackUnchangedWithTypesRecorded) {
 
 TEST_F(SettingsTest, SaveKeepsOtherValuesOfTheKey) {
   fs::create_directories(keyFile().parent_path());
-  writeFile(keyFile(), "[\\Software\\TEV\\Yarel]\nWindowLeft=dword:120\nZedEdodBacktrack=dword:1\n");
+  writeFile(keyFile(), "[\\Software\\TEV\\Yarel]\nWindowLeft=dword:120\nZedEdodBacktrack=dword:1\n"
+                       "Picture=binary:00ff\n");
   ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, GeneratorOptions{}, false));
   const auto key = store_.readKey(yarel::kSettingsKey);
   ASSERT_TRUE(key.has_value());
   ASSERT_NE(key->find("WindowLeft"), nullptr);
   EXPECT_EQ(key->find("WindowLeft")->integer, 120);
   EXPECT_EQ(key->find("ZedEdodBacktrack")->integer, 0);
+  EXPECT_NE(readFile(keyFile()).find("\nPicture=binary:00ff\n"), std::string::npos) << "unknown values survive";
 }
 
 TEST_F(SettingsTest, DamagedKeyLoadsUpToTheFirstBadNumber) {

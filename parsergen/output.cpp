@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "phases.h"
@@ -146,12 +147,16 @@ class TableMaker {
     release(vectors_);
     release(order_);
     release(usedBase_);
+    release(nextFree_);
+    runBases_.clear();
   }
 
  private:
   void makeActionRow(int state, std::vector<int>& row, std::vector<int>& touched);
   void sortVectors();
-  int matchingBase(std::size_t position) const;
+  int matchingBase(std::size_t position);
+  static std::string contentKey(const Vector& vector);
+  int nextFree(int slot);
   int placeVector(int v);
 
   Run& run_;
@@ -161,6 +166,8 @@ class TableMaker {
   std::vector<Vector> vectors_;
   std::vector<int> order_;
   std::vector<char> usedBase_;  // by base + kTableSize
+  std::vector<int> nextFree_;   // by slot: itself when free, else a later slot
+  std::unordered_map<std::string, int> runBases_;  // content -> latest base in the run
   int lowZero_ = 0;
 };
 
@@ -301,26 +308,58 @@ void TableMaker::sortVectors() {
   });
 }
 
-// The base of an identical action row just before this one in the order, or kFlag.
-int TableMaker::matchingBase(std::size_t position) const {
+// Vectors of one width and tally stand together in the order. A row takes the
+// base of the nearest vector before it in that run with the same entries;
+// remembering the latest base of each content gives that base without
+// comparing the row with every vector of the run.
+int TableMaker::matchingBase(std::size_t position) {
   const int v = order_[position];
-  if (v >= nstates_) return kFlag;
   const Vector& vector = vectors_[static_cast<std::size_t>(v)];
-  for (std::size_t p = position; p-- > 0;) {
-    const Vector& other = vectors_[static_cast<std::size_t>(order_[p])];
-    if (other.width() != vector.width() || other.tally() != vector.tally()) break;
-    if (other.froms == vector.froms && other.tos == vector.tos) return bases[static_cast<std::size_t>(order_[p])];
+  if (position == 0 || vectors_[static_cast<std::size_t>(order_[position - 1])].width() != vector.width() ||
+      vectors_[static_cast<std::size_t>(order_[position - 1])].tally() != vector.tally())
+    runBases_.clear();
+  if (v >= nstates_) return kFlag;
+  const auto found = runBases_.find(contentKey(vector));
+  return found == runBases_.end() ? kFlag : found->second;
+}
+
+std::string TableMaker::contentKey(const Vector& vector) {
+  std::string key;
+  key.reserve(vector.froms.size() * 4);
+  for (std::size_t k = 0; k < vector.froms.size(); ++k) {
+    for (std::int16_t value : {vector.froms[k], vector.tos[k]}) {
+      key += static_cast<char>(value & 0xff);
+      key += static_cast<char>((value >> 8) & 0xff);
+    }
   }
-  return kFlag;
+  return key;
+}
+
+// The first free slot at or after `slot` (kTableSize when none): slots only
+// ever fill, so each one links to the next once taken.
+int TableMaker::nextFree(int slot) {
+  int root = slot;
+  while (root < kTableSize && nextFree_[static_cast<std::size_t>(root)] != root)
+    root = nextFree_[static_cast<std::size_t>(root)];
+  while (slot < root) {
+    const int next = nextFree_[static_cast<std::size_t>(slot)];
+    nextFree_[static_cast<std::size_t>(slot)] = root;
+    slot = next;
+  }
+  return root;
 }
 
 // First fit from the lowest free position: a base where every entry lands on a
 // free slot and that no other vector uses, so that a lookup can never take
-// another vector's entry for its own.
+// another vector's entry for its own. Bases whose first entry would land on a
+// taken slot cannot fit and are skipped in one step.
 int TableMaker::placeVector(int v) {
   const Vector& vector = vectors_[static_cast<std::size_t>(v)];
   if (vector.tally() == 0) run_.internal_error("pack_vector");
-  for (int j = lowZero_ - vector.froms.front(); j < kTableSize; ++j) {
+  const int first = vector.froms.front();
+  for (int j = lowZero_ - first; j < kTableSize; ++j) {
+    if (j + first < kTableSize) j = nextFree(j + first) - first;
+    if (j >= kTableSize) break;
     bool fits = true;
     for (std::int16_t from : vector.froms) {
       const int loc = j + from;
@@ -336,9 +375,10 @@ int TableMaker::placeVector(int v) {
       const int loc = j + vector.froms[static_cast<std::size_t>(k)];
       table[static_cast<std::size_t>(loc)] = vector.tos[static_cast<std::size_t>(k)];
       check[static_cast<std::size_t>(loc)] = vector.froms[static_cast<std::size_t>(k)];
+      nextFree_[static_cast<std::size_t>(loc)] = loc + 1;
       high = std::max(high, loc);
     }
-    while (lowZero_ < kTableSize && table[static_cast<std::size_t>(lowZero_)] != 0) ++lowZero_;
+    lowZero_ = nextFree(lowZero_);
     return j;
   }
   run_.internal_error("pack_vector");
@@ -350,6 +390,9 @@ void TableMaker::packVectors() {
   table.assign(static_cast<std::size_t>(kTableSize), 0);
   check.assign(static_cast<std::size_t>(kTableSize), -1);
   usedBase_.assign(static_cast<std::size_t>(2 * kTableSize), 0);
+  nextFree_.resize(static_cast<std::size_t>(kTableSize));
+  for (int slot = 0; slot < kTableSize; ++slot) nextFree_[static_cast<std::size_t>(slot)] = slot;
+  runBases_.clear();
   lowZero_ = 0;
   high = 0;
   for (std::size_t position = 0; position < order_.size(); ++position) {
@@ -358,6 +401,7 @@ void TableMaker::packVectors() {
     if (base == kFlag) base = placeVector(v);
     bases[static_cast<std::size_t>(v)] = base;
     usedBase_[static_cast<std::size_t>(base + kTableSize)] = 1;
+    runBases_[contentKey(vectors_[static_cast<std::size_t>(v)])] = base;
   }
 }
 

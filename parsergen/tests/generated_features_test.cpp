@@ -54,7 +54,7 @@ items:  /* empty */
       | items item
       ;
 item:   name { printf("begin %s\n", $1); $<number>$ = (int) strlen($1); }
-        '=' sum ';' { printf("%s = %d (name of %d)\n", $1, $4, $<number>2); }
+        '=' sum ';' { printf("%s = %d (name of %d, line %d)\n", $1, $4, $<number>2, @1.first_line); }
       ;
 name:   WORD
       ;
@@ -64,11 +64,15 @@ sum:    NUM
 %%
 #include <ctype.h>
 static char words[16][32];
-static int nextWord;
+static int nextWord, line = 1;
 int yylex(void)
 {
   int c;
-  do c = getchar(); while (c == ' ' || c == '\n');
+  do {
+    c = getchar();
+    if (c == '\n') ++line;
+  } while (c == ' ' || c == '\n');
+  yylloc.first_line = yylloc.last_line = line;
   if (c == EOF) return 0;
   if (isdigit(c)) {
     yylval.number = 0;
@@ -96,7 +100,7 @@ TEST_P(GeneratedFeatureTest, MidRuleActionsAndTypedValues) {
   build(built, "midrule", kMidRuleUnion, cxx());
   ASSERT_EQ(built.error, "");
   EXPECT_EQ(runProgram(built.dir.path(), "midrule", "x = 1 + 2 ;\nlong = 40 + 1 + 1 ;\n").output,
-            "begin x\nx = 3 (name of 1)\nbegin long\nlong = 42 (name of 4)\nresult 0\n");
+            "begin x\nx = 3 (name of 1, line 1)\nbegin long\nlong = 42 (name of 4, line 2)\nresult 0\n");
 }
 
 // Pure: the parser's yylval, yylloc, yychar and yynerrs are its own, so the
@@ -168,6 +172,29 @@ TEST_P(GeneratedFeatureTest, PureParserWithLocations) {
   EXPECT_EQ(runProgram(built.dir.path(), "pure", "12 + 3;\n  7\n + 100 ;\n+ ;\n").output,
             "plus at 1.4\n15 at 1.1-1.6\nplus at 3.2\n107 at 2.3-3.6\nparse error\nerror before 4.3\n"
             "result 0, globals 1.5 2.5 3.5\n");
+}
+
+// The warnings check of the calculator, for the other kinds of parser: pure
+// with locations, impure with locations and typed values; with and without -t.
+TEST(GeneratedParserWarnings, NoneForPureAndLocationParsers) {
+  TempDir dir;
+  for (const std::string* grammar : {&kPureLocations, &kMidRuleUnion}) {
+    for (const bool trace : {false, true}) {
+      const std::string name = std::string(grammar == &kPureLocations ? "pure" : "union") + (trace ? "_t" : "");
+      const Generation generated =
+          generate(dir.path(), name, *grammar, trace ? std::vector<std::string>{"-t"} : std::vector<std::string>{});
+      ASSERT_EQ(generated.exitCode, 0) << ::testing::PrintToString(generated.messages);
+      for (const auto& [compilers, standards] :
+           {std::pair{cCompilers(), std::vector<std::string>{"c99", "c2x"}},
+            std::pair{cxxCompilers(), std::vector<std::string>{"c++11", "c++2b"}}})
+        for (const std::string& compiler : compilers)
+          for (const std::string& standard : standards) {
+            const auto result =
+                compile(dir.path(), compiler, std::string(strictFlags()) + " -std=" + standard, {name + ".c"}, "");
+            EXPECT_EQ(result.exitCode, 0) << compiler << " -std=" << standard << " " << name << "\n" << result.output;
+          }
+    }
+  }
 }
 
 // Nesting grows the stacks from 200 entries up to 10000; deeper input ends the

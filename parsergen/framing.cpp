@@ -1,10 +1,37 @@
-// Action text framing: not written yet.
+// Action text framing: the switch heading and closing that the reader writes
+// around the action cases (action text) and guard cases (guard file). The simple
+// parser switches inside its parse loop; the semantic parser gets functions of its
+// own, yyaction and yyguard, that include the declarations header.
 #include "phases.h"
 
 namespace VerezAdavo {
 
-void write_action_prologue(Run& run) { run.internal_error("write_action_prologue"); }
-void write_guard_prologue(Run& run) { run.internal_error("write_guard_prologue"); }
-void write_epilogues(Run& run) { run.internal_error("write_epilogues"); }
+void write_action_prologue(Run& run) {
+  if (run.grammar.semanticParser) {
+    gf_printf(run.actionText,
+              "\n#include \"%s\"\nextern YYSTYPE yyval;\nextern int yychar;yyaction(n, yyvsp, yylsp)\n"
+              "register int n;\nregister YYSTYPE *yyvsp;\nregister YYLTYPE *yylsp;\n{\n  switch (n)\n{",
+              run.declHeaderName.c_str());
+  } else {
+    gf_printf(run.actionText, "\n  switch (yyn) {\n");
+  }
+}
+
+void write_guard_prologue(Run& run) {
+  gf_printf(run.guardFile,
+            "\n#include \"%s\"\nextern int yyerror;\nextern int yycost;\nextern char * yymsg;\n"
+            "extern YYSTYPE yyval;\n\nyyguard(n, yyvsp, yylsp)\nregister int n;\nregister YYSTYPE *yyvsp;\n"
+            "register YYLTYPE *yylsp;\n{\n  yyerror = 0;\n  yycost = 0;\n  yymsg = 0;\nswitch (n)\n    {",
+            run.declHeaderName.c_str());
+}
+
+void write_epilogues(Run& run) {
+  if (run.grammar.semanticParser) {
+    gf_printf(run.actionText, "\n    }\n}\n");
+    gf_printf(run.guardFile, "\n    }\n}\n");
+  } else {
+    gf_printf(run.actionText, "\n}\n");
+  }
+}
 
 }  // namespace VerezAdavo

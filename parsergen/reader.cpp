@@ -1,8 +1,95 @@
-// Grammar reader: not written yet. A run that gets here ends as a failure.
+// The grammar reader: the whole reading sequence of a run.
+//
+// Takes the grammar file and produces everything the later phases start from:
+// the beginning of the parser text (title, YYLSP_NEEDED, token definitions), the
+// declarations text, the action text (and with %semantic_parser the guard file),
+// the header file with -d, and the Grammar tables in run.grammar. The grammar
+// file is left just after the second "%%", where the program text begins.
 #include "phases.h"
+#include "reader_internal.h"
+#include "reader_testing.h"
 
 namespace VerezAdavo {
 
-void read_grammar(Run& run) { run.internal_error("read_grammar (grammar reading is not available yet)"); }
+namespace reader {
+
+namespace {
+
+constexpr const char* kLocationType =
+    "\n#ifndef YYLTYPE\ntypedef\n  struct yyltype\n   {\n      int timestamp;\n      int first_line;\n"
+    "      int first_column;\n      int last_line;\n      int last_column;\n      char *text;\n   }\n"
+    "  yyltype;\n\n#define YYLTYPE yyltype\n#endif\n\n";
+
+}  // namespace
+
+Reader::Reader(Run& run) : run_(run), in_(run.grammarFile) {}
+
+void Reader::write_location_type(GenFile* out) { out->write(kLocationType); }
+
+void Reader::read() {
+  run_.lineno = 1;
+
+  errorSymbol_ = lookup_symbol("error");
+  errorSymbol_->cls = SymbolClass::kToken;
+  errorSymbol_->userNumber = 256;
+  lookup_symbol("$illegal.")->cls = SymbolClass::kToken;
+
+  gf_printf(run_.tableText, "\n/*  A VavOdido parser, made from %s  */\n\n", run_.displayName.c_str());
+
+  read_declaration_section();
+  write_location_type(run_.declText);
+
+  write_action_prologue(run_);
+  if (semanticParser_) write_guard_prologue(run_);
+  read_rules_section();
+  check_rules();
+  if (locationsUsed_ && run_.header) write_location_type(run_.header);
+  write_epilogues(run_);
+  if (locationsUsed_) gf_printf(run_.tableText, "#define YYLSP_NEEDED\n\n");
+
+  number_symbols();
+  build_tables();
+
+  Grammar& g = run_.grammar;
+  g.ntokens = ntokens_;
+  g.nvars = nvars_;
+  g.nsyms = nsyms_;
+  g.nrules = nrules_;
+  g.nitems = nitems_;
+  g.expectedConflicts = expectedConflicts_;
+  g.semanticParser = semanticParser_;
+  g.pureParser = pureParser_;
+  g.locationsUsed = locationsUsed_;
+  g.unionSeen = unionSeen_;
+}
+
+}  // namespace reader
+
+void read_grammar(Run& run) {
+  // The symbol records and the rule list live only as long as the reader.
+  reader::Reader reader(run);
+  reader.read();
+}
+
+namespace testing {
+
+int read_grammar_only(Run& run, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv;
+  argv.reserve(arguments.size() + 1);
+  argv.emplace_back(kProgramName);
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  try {
+    run.scanOptions(argv);
+    run.openFiles();
+    read_grammar(run);
+  } catch (const ExitEnd& exit) {
+    return exit.code;
+  } catch (const AbortEnd&) {
+    return kReadingAborted;
+  }
+  return kReadingCompleted;
+}
+
+}  // namespace testing
 
 }  // namespace VerezAdavo

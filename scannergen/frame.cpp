@@ -1,11 +1,330 @@
-// Placeholder until the scanner generator frame is written: every run fails.
+// The frame of a scanner generator run: the entry, the order of the phases, and
+// the initialisation that turns the argument vector into options, the skeleton
+// choice, the run's files and the starting equivalence-class lists. The services
+// the phases call (messages, errors, end of run, writers) are in services.cpp.
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
 #include "message_list.h"
+#include "phases.h"
 #include "zededod.h"
 
-int RunScannerGeneratorWithExitCode(const std::vector<std::string>&, yarel::MessageList& messages,
-                                    std::string_view) {
-  messages.append("ZedEdod: fatal internal error, the scanner generator is not available yet");
+namespace VeduDaviz {
+
+// ---------------------------------------------------------------------------
+// Options
+
+void Run::parseCompression(const std::string& argument, std::size_t first) {
+  // Only the first -C of a run clears the defaults, so "-Cf -Ce" adds up.
+  if (!options.compressionSeen) {
+    options.equivalenceClasses = false;
+    options.metaEquivalenceClasses = false;
+    options.fullTable = false;
+    options.compressionSeen = true;
+  }
+  for (std::size_t i = first; i < argument.size(); ++i) {
+    switch (argument[i]) {
+      case 'e': options.equivalenceClasses = true; break;
+      case 'F': options.fullSpeed = true; break;
+      case 'f': options.fullTable = true; break;
+      case 'm': options.metaEquivalenceClasses = true; break;
+      default: error_with_number("unknown -C option '%c'", static_cast<unsigned char>(argument[i]));
+    }
+  }
+}
+
+void Run::parseOptions(const std::vector<std::string>& argv, std::size_t& next) {
+  for (; next < argv.size(); ++next) {
+    const std::string& argument = argv[next];
+    if (argument.size() < 2 || argument[0] != '-') break;
+    for (std::size_t i = 1; i < argument.size(); ++i) {
+      const char flag = argument[i];
+      bool restTaken = false;
+      switch (flag) {
+        case 'b': options.backtrackReport = true; break;
+        case 'd': options.debug = true; break;
+        case 'f':
+          options.fullTable = true;
+          options.equivalenceClasses = options.metaEquivalenceClasses = false;
+          break;
+        case 'F':
+          options.fullSpeed = true;
+          options.equivalenceClasses = options.metaEquivalenceClasses = false;
+          break;
+        case 'I': options.interactive = true; break;
+        case 'i': options.caseInsensitive = true; break;
+        case 'L': options.lineDirectives = false; break;
+        case 'n': break;
+        case 'p': options.performanceReport = true; break;
+        case 's': options.suppressDefaultRule = true; break;
+        case 't': options.standardOutput = true; break;
+        case 'T': options.trace = true; break;
+        case 'v': options.statistics = true; break;
+        case '8': options.charsetSize = 256; break;
+        case 'c':
+          message("%s: Assuming use of deprecated -c flag is really intended to be -C\n", programName.c_str());
+          [[fallthrough]];
+        case 'C':
+          if (i != 1) error("-C flag must be given separately");
+          parseCompression(argument, i + 1);
+          restTaken = true;
+          break;
+        case 'S':
+          if (i != 1) error("-S flag must be given separately");
+          // The name is joined to the flag; an empty one would only fail later
+          // with a message that names nothing.
+          if (i + 1 == argument.size()) error("-S flag must be followed by the skeleton file name");
+          options.skeletonGiven = true;
+          options.skeletonName = argument.substr(i + 1);
+          restTaken = true;
+          break;
+        case 'o':
+          if (i != 1) error("-o flag must be given separately");
+          if (i + 1 == argument.size()) error("-o flag must be followed by the output file name");
+          options.outputName = argument.substr(i + 1);
+          restTaken = true;
+          break;
+        default: error_with_number("unknown flag '%c'", static_cast<unsigned char>(flag));
+      }
+      if (restTaken) break;
+    }
+  }
+}
+
+void Run::checkOptions() {
+  const bool fullTables = options.fullTable || options.fullSpeed;
+  if (fullTables && options.metaEquivalenceClasses) error("full table and -Cm don't make sense together");
+  if (fullTables && options.interactive) error("full table and -I are (currently) incompatible");
+  if (options.fullTable && options.fullSpeed) error("full table and -F are mutually exclusive");
+}
+
+void Run::chooseSkeleton() {
+  if (options.skeletonGiven) return;
+  if (const char* value = std::getenv("ZEDEDOD_SKEL")) {
+    options.skeletonName = value;
+  } else if (const char* value = std::getenv("ZEDEDODENV")) {
+    options.skeletonName = value;
+  } else if (const char* vendor = std::getenv("TEV")) {
+    options.skeletonName = std::string(vendor) + "/usr/lib/zededod.skel";
+  } else {
+    options.skeletonName = kDefaultSkeleton;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+bool sameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+// Creating a file truncates it, and a failed run deletes it: a name that is also
+// an input of the run would lose that input, so it is refused before anything
+// is created.
+void Run::refuseOverwriting(const std::string& name) {
+  for (const std::string& inputFile : inputNames_)
+    if (sameFile(name, inputFile)) error_with_string("refusing to overwrite input file %s", inputFile);
+  if (sameFile(name, options.skeletonName))
+    error_with_string("refusing to overwrite skeleton file %s", options.skeletonName);
+}
+
+void Run::createOutput() {
+  if (options.standardOutput) {
+    // No file: the scanner text is kept and goes to standard output when the run
+    // succeeds.
+    output = std::make_unique<GenFile>(GenFile::Kind::kMemory, std::string());
+    return;
+  }
+  refuseOverwriting(options.outputName);
+  auto file = std::make_unique<GenFile>(GenFile::Kind::kCreate, options.outputName);
+  if (!file->ok()) error_with_string("could not create %s", options.outputName);
+  output = std::move(file);
+  outputCreated_ = true;
+}
+
+void Run::setInputFile(const std::string* name) {
+  if (!name) error_with_string("input file \"%s\" is not supported. ", "standard input (stdin)");
+  input.reset();
+  inputName = *name;
+  displayName = unitSourceName.empty() ? inputName : unitSourceName;
+  auto file = std::make_unique<GenFile>(GenFile::Kind::kRead, inputName);
+  if (!file->ok()) error_with_string("can't open %s", inputName);
+  input = std::move(file);
+}
+
+bool Run::next_input_file() {
+  if (nextInput_ >= inputNames_.size()) return false;
+  setInputFile(&inputNames_[nextInput_++]);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Initialisation
+
+void Run::setUpClassLists() {
+  const int size = options.charsetSize;
+  classes.ec_of.assign(static_cast<std::size_t>(size) + 1, 0);
+  classes.ec_next.assign(static_cast<std::size_t>(size) + 1, 0);
+  for (int c = 1; c <= size; ++c) {
+    if (options.equivalenceClasses) {
+      // One class of all codes in ascending order; 0 ends the list both ways.
+      classes.ec_next[c] = c < size ? c + 1 : 0;
+      classes.ec_of[c] = c - 1;
+    } else {
+      classes.ec_of[c] = c;
+      classes.ec_next[c] = kNoLink;
+    }
+  }
+}
+
+void Run::initialise(const std::vector<std::string>& argv) {
+  if (!argv.empty()) programName = argv[0];
+  std::size_t next = 1;
+  parseOptions(argv, next);
+  checkOptions();
+  chooseSkeleton();
+  inputNames_.assign(argv.begin() + static_cast<std::ptrdiff_t>(std::min(next, argv.size())), argv.end());
+
+  createOutput();
+  if (!next_input_file()) setInputFile(nullptr);
+
+  if (options.backtrackReport) {
+    refuseOverwriting(kBacktrackReport);
+    auto file = std::make_unique<GenFile>(GenFile::Kind::kCreate, kBacktrackReport);
+    if (!file->ok()) error("could not create lex.backtrack");
+    backtrack = std::move(file);
+  }
+
+  startTime = current_time();
+  auto file = std::make_unique<GenFile>(GenFile::Kind::kRead, options.skeletonName);
+  if (!file->ok()) error_with_string("can't open skeleton file %s", options.skeletonName);
+  skeleton = std::move(file);
+  // The action text is held in memory: a fixed temporary file name would make two
+  // runs in one directory write into each other's actions.
+  actionText = std::make_unique<GenFile>(GenFile::Kind::kMemory, std::string());
+
+  // Counters and phase state start from their defaults in a fresh run; the reader
+  // starts at the first line of the definitions section.
+  line_no = 1;
+  section_no = 1;
+  setUpClassLists();
+}
+
+// ---------------------------------------------------------------------------
+// Run sequence
+
+namespace {
+
+void readScannerSpecification(Run& run) {
+  run.skeleton_section_copy();
+  if (run.options.debug) run.out("#define ZEDEDOD_DEBUG\n");
+  run.out(run.options.charsetSize == 256 ? "#define YY_CHAR unsigned char\n" : "#define YY_CHAR char\n");
+  run.line_directive(*run.output);
+  if (read_specification(run) != 0) {
+    run.line_message("fatal parse error");
+    run.end_run(1);
+  }
+  make_equivalence_classes(run);
+}
+
+// A %used mark forces a feature on, %unused off; otherwise the reader's finding stands.
+void resolveMark(int mark, bool& used) {
+  if (mark == 1) used = true;
+  if (mark == 2) used = false;
+}
+
+void reportPerformance(Run& run) {
+  if (run.options.interactive) run.message("-I (interactive) entails a minor performance penalty\n");
+  if (run.yymore_used) run.message("yymore() entails a minor performance penalty\n");
+  if (run.reject_used) run.message("REJECT entails a large performance penalty\n");
+  if (run.var_trail_rules) run.message("Variable trailing context rules entail a large performance penalty\n");
+}
+
+[[noreturn]] void runScanner(Run& run, const std::vector<std::string>& argv) {
+  run.initialise(argv);
+  readScannerSpecification(run);
+  if (run.syntax_error_seen) run.end_run(1);
+
+  resolveMark(run.yymore_mark, run.yymore_used);
+  resolveMark(run.reject_mark, run.reject_used);
+  if (run.options.performanceReport) reportPerformance(run);
+
+  // Variable trailing context needs the REJECT machinery, but only REJECT in the
+  // actions themselves is reported as such.
+  if (run.reject_used) run.real_reject = true;
+  if (run.var_trail_rules) run.reject_used = true;
+  if ((run.options.fullTable || run.options.fullSpeed) && run.reject_used) {
+    if (run.real_reject) run.error("REJECT cannot be used with -f or -F");
+    run.error("variable trailing context rules cannot be used with -f or -F");
+  }
+
+  build_dfa(run);
+  generate_scanner(run);
+  run.end_run(0);
+}
+
+// An exception other than the exit signal ends the run as a failure through the
+// ordinary end of run, so its files are cleaned up the same way.
+int failRun(Run* run, yarel::MessageList& messages, const std::string& text) {
+  if (!run) {
+    try {
+      messages.append(std::string(kProgramName) + ": fatal internal error, " + text);
+    } catch (...) {
+    }
+    return 1;
+  }
+  try {
+    run->fatal(text);
+  } catch (const ExitEnd&) {
+  } catch (...) {
+  }
   return 1;
+}
+
+}  // namespace
+
+}  // namespace VeduDaviz
+
+int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                                    std::string_view unitSourceName) {
+  using namespace VeduDaviz;
+  int status = 1;
+  std::unique_ptr<Run> run;
+  try {
+    std::vector<std::string> argv;
+    argv.reserve(arguments.size() + 1);
+    argv.emplace_back(kProgramName);
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    run = std::make_unique<Run>(messages, unitSourceName);
+    runScanner(*run, argv);
+  } catch (const ExitEnd& exit) {
+    status = exit.status;
+  } catch (const std::bad_alloc&) {
+    status = failRun(run.get(), messages, "memory exhausted");
+  } catch (const std::exception& failure) {
+    status = failRun(run.get(), messages, failure.what());
+  } catch (...) {
+    status = failRun(run.get(), messages, "unexpected failure");
+  }
+  if (run) {
+    try {
+      run->flush_messages();
+    } catch (...) {
+      status = 1;
+    }
+  }
+  // The run's destructor closes every file still open and removes an output file
+  // that a failed run left behind.
+  run.reset();
+  return status;
 }
 
 bool RunScannerGenerator(const std::vector<std::string>& arguments, yarel::MessageList& messages,

@@ -14,3 +14,10 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DYAREL_SANITIZE=ON -DYAREL_BUILD_BENCHMARKS=OFF
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+# The compile driver hands generator runs to a worker thread: its tests (and
+# yarelc, which drives it) also run under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DYAREL_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DYAREL_TSAN=ON \
+  -DYAREL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-tsan --target unitcompiler_tests
+ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Driver|Yarelc)'

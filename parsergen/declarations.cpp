@@ -1,0 +1,410 @@
+// The declarations section of a grammar, and the numbering of its symbols.
+//
+// Takes the tokens of the declarations section (up to its "%%") and records what
+// each declaration says about the symbols: class, value type, precedence and
+// associativity, user token numbers; copies "%{ %}" blocks and the %union into
+// the declarations text (and the union into the header file with -d). After the
+// rules have been read, number_symbols gives every symbol its number, builds the
+// token translation table and writes the token definitions.
+#include <algorithm>
+#include <climits>
+
+#include "reader_internal.h"
+
+namespace VerezAdavo::reader {
+
+namespace {
+
+// Where copied text goes: one file, or two (the declarations text and, with -d,
+// the header file).
+struct Sink {
+  GenFile* first;
+  GenFile* second = nullptr;
+  void put(int c) const {
+    gf_putc(c, first);
+    if (second) gf_putc(c, second);
+  }
+  void write(std::string_view text) const {
+    first->write(text);
+    if (second) second->write(text);
+  }
+};
+
+}  // namespace
+
+int Reader::peek_non_blank() {
+  const int c = skip_blanks();
+  ungetc();
+  return c;
+}
+
+void Reader::write_decl_and_header(std::string_view text) {
+  run_.declText->write(text);
+  if (run_.header) run_.header->write(text);
+}
+
+void Reader::make_nonterminal(Symbol* symbol) {
+  // Listing a nonterminal twice must not give it a second index: the indices are
+  // the nonterminals' symbol numbers, and a gap would shift every later one.
+  if (symbol->cls == SymbolClass::kNonterminal) return;
+  symbol->cls = SymbolClass::kNonterminal;
+  symbol->number = nvars_++;
+}
+
+void Reader::give_tag(Symbol* symbol, const std::optional<std::string>& tag) {
+  if (!tag) return;
+  if (symbol->tag) run_.fatal_errorf("type redeclaration for %s", symbol->name.c_str());
+  symbol->tag = *tag;
+}
+
+void Reader::set_user_number(Symbol* symbol, int number) {
+  // The translation table is indexed by user token numbers and holds 16-bit
+  // entries; a larger number would leave it.
+  if (number > kMaxTableSize) run_.fatal_errorf("token number %d too large (%d max)", number, kMaxTableSize);
+  symbol->userNumber = number;
+  translationFlag_ = true;
+}
+
+void Reader::read_declaration_section() {
+  for (;;) {
+    const int c = skip_blanks();
+    if (c == -1) run_.fatal_error("no input grammar");
+    if (c != '%') {
+      if (c < 32 || c >= 128) run_.fatal_errorf("unknown character with code 0x%x in declaration section", c);
+      run_.fatal_errorf("unknown character `%c' in declaration section", c);
+    }
+    switch (read_percent_keyword()) {
+      case Tok::kTwoPercent:
+        return;
+      case Tok::kPercentLeftCurly:
+        copy_definition_block();
+        break;
+      case Tok::kTokenDecl:
+        read_token_declaration(SymbolClass::kToken, SymbolClass::kNonterminal);
+        break;
+      case Tok::kNtermDecl:
+        read_token_declaration(SymbolClass::kNonterminal, SymbolClass::kToken);
+        break;
+      case Tok::kTypeDecl:
+        read_type_declaration();
+        break;
+      case Tok::kUnion:
+        read_union_declaration();
+        break;
+      case Tok::kStart:
+        read_start_declaration();
+        break;
+      case Tok::kExpect:
+        read_expect_declaration();
+        break;
+      case Tok::kLeft:
+        read_precedence_declaration(kLeftAssoc);
+        break;
+      case Tok::kRight:
+        read_precedence_declaration(kRightAssoc);
+        break;
+      case Tok::kNonassoc:
+        read_precedence_declaration(kNonAssoc);
+        break;
+      case Tok::kSemanticParser:
+        // A second %semantic_parser changes nothing: the files are already in use.
+        if (!semanticParser_) {
+          semanticParser_ = true;
+          run_.grammar.semanticParser = true;
+          run_.switch_to_semantic_files();
+        }
+        break;
+      case Tok::kPureParser:
+        pureParser_ = true;
+        break;
+      default:
+        run_.fatal_error("junk after `%%' in definition section");
+    }
+  }
+}
+
+// A quoted string inside copied C text, from its opening quote (already read) to
+// the matching one.
+void Reader::copy_quoted(GenFile* out, int quote) {
+  gf_putc(quote, out);
+  for (;;) {
+    int c = getc();
+    if (c == '\n' || c == -1) run_.fatal_error("unterminated string");
+    gf_putc(c, out);
+    if (c == quote) return;
+    if (c == '\\') {
+      c = getc();
+      if (c == -1) run_.fatal_error("unterminated string");
+      gf_putc(c, out);
+      if (c == '\n') ++run_.lineno;
+    }
+  }
+}
+
+// After "/*" (already copied): the comment text through "*/".
+void Reader::copy_comment_body(GenFile* out, GenFile* also, const char* unterminatedMessage) {
+  const Sink sink{out, also};
+  int previous = 0;
+  for (;;) {
+    const int c = getc();
+    if (c == -1) run_.fatal_error(unterminatedMessage);
+    sink.put(c);
+    if (c == '\n') ++run_.lineno;
+    if (previous == '*' && c == '/') return;
+    previous = c;
+  }
+}
+
+// "%{" ... "%}": C text copied unchanged into the declarations text.
+void Reader::copy_definition_block() {
+  GenFile* out = run_.declText;
+  if (!run_.options.noLines) gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.displayName.c_str());
+  int c = getc();
+  for (;;) {
+    switch (c) {
+      case -1:
+        run_.fatal_error("unterminated `%%{' definition");
+      case '\n':
+        gf_putc(c, out);
+        ++run_.lineno;
+        c = getc();
+        break;
+      case '\'':
+      case '"':
+        copy_quoted(out, c);
+        c = getc();
+        break;
+      case '/':
+        gf_putc(c, out);
+        c = getc();
+        if (c == '*') {
+          gf_putc(c, out);
+          copy_comment_body(out, nullptr, "unterminated comment in `%%{' definition");
+          c = getc();
+        }
+        break;
+      case '%':
+        c = getc();
+        if (c == '}') return;
+        gf_putc('%', out);
+        break;
+      default:
+        gf_putc(c, out);
+        c = getc();
+        break;
+    }
+  }
+}
+
+// %token / %term / %0 (tokens) and %nterm (nonterminals), up to the next '%'.
+void Reader::read_token_declaration(SymbolClass give, SymbolClass refuse) {
+  std::optional<std::string> tag;
+  Tok previous = Tok::kEnd;
+  Symbol* symbol = nullptr;
+  while (peek_non_blank() != '%') {
+    const Tok t = next_token();
+    if (t == Tok::kComma) continue;
+    if (t == Tok::kTypeName) {
+      tag = tokenText_;
+    } else if (t == Tok::kIdentifier) {
+      symbol = symval_;
+      if (symbol->cls == refuse) run_.fatal_errorf("symbol %s redefined", symbol->name.c_str());
+      if (give == SymbolClass::kNonterminal)
+        make_nonterminal(symbol);
+      else
+        symbol->cls = give;
+      give_tag(symbol, tag);
+    } else if (t == Tok::kNumber && previous == Tok::kIdentifier) {
+      set_user_number(symbol, numval_);
+    } else {
+      run_.fatal_error("invalid text in %%token or %%nterm declaration");
+    }
+    previous = t;
+  }
+}
+
+void Reader::read_type_declaration() {
+  if (next_token() != Tok::kTypeName) run_.fatal_error("ill-formed %%type declaration");
+  const std::optional<std::string> tag = tokenText_;
+  while (peek_non_blank() != '%') {
+    const Tok t = next_token();
+    if (t == Tok::kIdentifier)
+      give_tag(symval_, tag);
+    else if (t != Tok::kComma)
+      run_.fatal_error("invalid %%type declaration");
+  }
+}
+
+// %union { ... }: becomes "typedef union { ... } YYSTYPE;".
+void Reader::read_union_declaration() {
+  if (unionSeen_) run_.fatal_error("multiple %%union declarations");
+  unionSeen_ = true;
+  if (run_.options.noLines)
+    gf_putc('\n', run_.declText);
+  else
+    gf_printf(run_.declText, "\n#line %d \"%s\"\n", run_.lineno, run_.displayName.c_str());
+  const Sink sink{run_.declText, run_.header};
+  sink.write("typedef union");
+
+  int depth = 0;
+  for (int c = getc(); c != -1; c = getc()) {
+    sink.put(c);
+    switch (c) {
+      case '\n':
+        ++run_.lineno;
+        break;
+      case '/':
+        if (getc() == '*') {
+          sink.put('*');
+          copy_comment_body(sink.first, sink.second, "unterminated comment");
+        } else {
+          ungetc();
+        }
+        break;
+      case '{':
+        ++depth;
+        break;
+      case '}':
+        if (--depth == 0) {
+          sink.write(" YYSTYPE;\n");
+          if (skip_blanks() != ';') ungetc();
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  // The input ended inside the union; the declarations section reports it.
+}
+
+void Reader::read_start_declaration() {
+  if (startSeen_) run_.fatal_error("multiple %%start declarations");
+  if (next_token() != Tok::kIdentifier) run_.fatal_error("invalid %%start declaration");
+  startSeen_ = true;
+  startSymbol_ = symval_;
+}
+
+void Reader::read_expect_declaration() {
+  int c;
+  do c = getc();
+  while (c == ' ' || c == '\t');
+  // Only the first 20 digits count; the value stays at INT_MAX rather than wrap.
+  int value = 0;
+  for (int digits = 0; isDigit(c); c = getc(), ++digits) {
+    if (digits >= 20) continue;
+    const int digit = c - '0';
+    value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+  }
+  ungetc();
+  expectedConflicts_ = value;
+}
+
+// %left, %right, %nonassoc and their short forms: one precedence level, binding
+// tighter than every earlier declaration.
+void Reader::read_precedence_declaration(int assoc) {
+  ++precLevel_;
+  std::optional<std::string> tag;
+  Tok previous = Tok::kEnd;
+  Symbol* symbol = nullptr;
+  while (peek_non_blank() != '%') {
+    const Tok t = next_token();
+    switch (t) {
+      case Tok::kIdentifier:
+        symbol = symval_;
+        symbol->prec = precLevel_;
+        symbol->assoc = assoc;
+        if (symbol->cls == SymbolClass::kNonterminal) run_.fatal_errorf("symbol %s redefined", symbol->name.c_str());
+        symbol->cls = SymbolClass::kToken;
+        give_tag(symbol, tag);
+        break;
+      case Tok::kComma:
+        continue;
+      case Tok::kTypeName:
+        tag = tokenText_;
+        break;
+      case Tok::kSemicolon:
+        return;
+      case Tok::kNumber:
+        if (previous != Tok::kIdentifier) run_.fatal_error("invalid text in association declaration");
+        set_user_number(symbol, numval_);
+        break;
+      default:
+        run_.fatal_error("malformatted association declaration");
+    }
+    previous = t;
+  }
+}
+
+// "#define NAME user-number" for every named token (with %semantic_parser also
+// "#define TNAME symbol-number"), then an empty line.
+void Reader::write_token_definitions(GenFile* out) {
+  for (const Symbol& s : symbols_) {
+    if (s.cls != SymbolClass::kToken || &s == errorSymbol_) continue;
+    if (s.name[0] == '\'' || s.name.find('.') != std::string::npos) continue;
+    gf_printf(out, "#define\t%s\t%d\n", s.name.c_str(), s.userNumber);
+    if (semanticParser_) gf_printf(out, "#define\tT%s\t%d\n", s.name.c_str(), s.number);
+  }
+  gf_putc('\n', out);
+}
+
+void Reader::number_symbols() {
+  Grammar& g = run_.grammar;
+  g.tags.clear();
+  g.tags.emplace_back("$");
+  g.tags.resize(static_cast<std::size_t>(nsyms_) + 1);
+  g.sprec.assign(static_cast<std::size_t>(nsyms_), 0);
+  g.sassoc.assign(static_cast<std::size_t>(nsyms_), 0);
+
+  int tokenCounter = 1;
+  int lastUserNumber = 256;
+  int maxUserNumber = 256;
+  for (Symbol& s : symbols_) {
+    if (s.cls == SymbolClass::kNonterminal) {
+      s.number += ntokens_;
+    } else {
+      if (s.userNumber == 0) {
+        if (lastUserNumber >= kMaxTableSize) run_.limit_error("tokens");
+        s.userNumber = ++lastUserNumber;
+      }
+      maxUserNumber = std::max(maxUserNumber, s.userNumber);
+      s.number = tokenCounter++;
+    }
+    g.tags[static_cast<std::size_t>(s.number)] = s.name;
+    g.sprec[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.prec);
+    g.sassoc[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.assoc);
+  }
+
+  // Every user number that no token claims stands for "$illegal." (symbol 2).
+  g.translations.assign(static_cast<std::size_t>(maxUserNumber) + 1, 2);
+  for (const Symbol& s : symbols_) {
+    if (s.cls != SymbolClass::kToken) continue;
+    std::int16_t& entry = g.translations[static_cast<std::size_t>(s.userNumber)];
+    if (entry != 2)
+      run_.fatal_errorf("tokens %s and %s both assigned number %d", g.tags[static_cast<std::size_t>(entry)].c_str(),
+                        s.name.c_str(), s.userNumber);
+    entry = static_cast<std::int16_t>(s.number);
+  }
+  g.maxUserToken = maxUserNumber;
+  g.errorToken = errorSymbol_->number;
+
+  write_token_definitions(run_.tableText);
+
+  if (startSymbol_->cls == SymbolClass::kToken)
+    run_.fatal_errorf("the start symbol %s is a token", startSymbol_->name.c_str());
+  g.startSymbol = startSymbol_->number;
+
+  if (run_.header) {
+    write_token_definitions(run_.header);
+    gf_printf(run_.header, "\nextern YYSTYPE yylval;\n");
+    if (semanticParser_) {
+      for (int n = ntokens_; n < nsyms_; ++n) {
+        const std::string& name = g.tags[static_cast<std::size_t>(n)];
+        if (name[0] != '@') gf_printf(run_.header, "#define\tNT%s\t%d\n", name.c_str(), n);
+      }
+    }
+    run_.gf_close(run_.header);
+  }
+}
+
+}  // namespace VerezAdavo::reader

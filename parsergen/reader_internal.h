@@ -1,0 +1,197 @@
+// The grammar reader's own state, shared by its four files:
+//
+//   lexer.cpp         characters of the grammar file -> tokens, symbol table
+//   declarations.cpp  declarations section -> symbol classes, types, precedences;
+//                     symbol numbering and the token definitions
+//   rules.cpp         rules section -> rule list, action and guard cases, checks,
+//                     and the Grammar tables
+//   reader.cpp        the reading sequence that ties them together
+//
+// One Reader lives for the duration of read_grammar; every symbol record and the
+// rule list go away with it, and what later phases need is left in run.grammar.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run.h"
+
+namespace VerezAdavo::reader {
+
+enum class SymbolClass : std::uint8_t { kUndecided = 0, kToken = 1, kNonterminal = 2 };
+
+struct Symbol {
+  Symbol* hashLink = nullptr;
+  std::string name;
+  std::optional<std::string> tag;  // the value type given with <...>
+  // While reading: a nonterminal's index among nonterminals; after numbering the
+  // symbol number.
+  int number = 0;
+  int prec = 0;
+  int assoc = kNoAssoc;
+  int userNumber = 0;  // what the scanner returns for a token; 0 until assigned
+  SymbolClass cls = SymbolClass::kUndecided;
+};
+
+enum class Tok {
+  kEnd,
+  kIdentifier,
+  kNumber,
+  kTypeName,
+  kComma,
+  kColon,
+  kSemicolon,
+  kBar,
+  kLeftBrace,
+  kIllegal,
+  kTwoPercent,
+  kPercentLeftCurly,
+  kTokenDecl,
+  kNtermDecl,
+  kTypeDecl,
+  kGuard,
+  kUnion,
+  kExpect,
+  kStart,
+  kLeft,
+  kRight,
+  kNonassoc,
+  kSemanticParser,
+  kPureParser,
+  kPrec,
+};
+
+// One rule as read: its left-hand side, an optional %prec symbol and the
+// right-hand side (generated nonterminals of mid-rule actions included).
+struct RuleRec {
+  Symbol* lhs = nullptr;
+  Symbol* precSym = nullptr;
+  std::vector<Symbol*> rhs;
+};
+
+constexpr int kMaxName = 1024;      // characters of a name that are kept
+constexpr int kMaxTypeName = 1023;  // longest type tag
+constexpr int kHashBuckets = 1009;
+
+// ASCII classification: bytes above 127 are neither letters nor digits, whatever
+// locale the host program runs in.
+inline bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool isOctalDigit(int c) { return c >= '0' && c <= '7'; }
+inline bool isNameChar(int c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
+
+int symbolHash(std::string_view name);
+
+class Reader {
+ public:
+  explicit Reader(Run& run);
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
+  // The whole reading sequence; leaves the tables in run.grammar.
+  void read();
+
+  // ---- lexer.cpp ----
+  int skip_blanks();
+  Tok next_token();
+  void push_back_token(Tok kind);
+  Symbol* lookup_symbol(std::string_view name);
+
+  // ---- declarations.cpp ----
+  void read_declaration_section();
+  void read_token_declaration(SymbolClass give, SymbolClass refuse);
+  void read_type_declaration();
+  void read_union_declaration();
+  void read_start_declaration();
+  void read_expect_declaration();
+  void read_precedence_declaration(int assoc);
+  void number_symbols();
+
+  // ---- rules.cpp ----
+  void read_rules_section();
+  void check_rules();
+  void build_tables();
+
+ private:
+  // lexer.cpp
+  int getc();
+  void ungetc();
+  void skip_comment_body();
+  Tok read_identifier(int first);
+  Tok read_literal();
+  int read_literal_code();
+  Tok read_type_tag();
+  Tok read_percent_keyword();
+  int read_number(int first);
+  int accumulate_digits(int& c);
+
+  // declarations.cpp
+  void copy_definition_block();
+  void copy_quoted(GenFile* out, int quote);
+  void copy_comment_body(GenFile* out, GenFile* also, const char* unterminatedMessage);
+  void give_tag(Symbol* symbol, const std::optional<std::string>& tag);
+  void set_user_number(Symbol* symbol, int number);
+  void make_nonterminal(Symbol* symbol);
+  int peek_non_blank();
+  void write_decl_and_header(std::string_view text);
+  void write_token_definitions(GenFile* out);
+
+  // rules.cpp
+  Tok read_rules_type_declaration();
+  Tok read_rule(Tok first);
+  void count_rule();
+  void count_item();
+  void add_generated_rule(RuleRec& current);
+  void emit_action_case(const RuleRec& rule, int stackOffset);
+  void emit_guard_case(const RuleRec& rule, int stackOffset);
+  void write_case_heading(GenFile* out);
+  int copy_element(GenFile* out, int c, const RuleRec& rule, int stackOffset, bool inGuard);
+  int copy_value_reference(GenFile* out, const RuleRec& rule, int stackOffset);
+  int copy_location_reference(GenFile* out, int stackOffset, bool inGuard);
+  void write_location_type(GenFile* out);
+
+  Run& run_;
+  GenFile* in_;
+
+  // Symbol table: records in creation order, chained into hash buckets.
+  std::deque<Symbol> symbols_;
+  std::array<Symbol*, kHashBuckets> buckets_{};
+  int nsyms_ = 1;  // number 0 is the end-of-input token
+  int nvars_ = 0;
+  Symbol* errorSymbol_ = nullptr;
+
+  // Lexer state.
+  std::string tokenText_;
+  Symbol* symval_ = nullptr;
+  int numval_ = 0;
+  bool hasPushedBack_ = false;
+  Tok pushedKind_ = Tok::kEnd;
+  Symbol* pushedSymbol_ = nullptr;
+
+  // Declarations.
+  int precLevel_ = 0;
+  Symbol* startSymbol_ = nullptr;
+  bool startSeen_ = false;
+  bool unionSeen_ = false;
+  bool semanticParser_ = false;
+  bool pureParser_ = false;
+  bool translationFlag_ = true;
+  int expectedConflicts_ = 0;
+
+  // Rules.
+  std::vector<RuleRec> rules_;  // in rule-number order
+  Symbol* lastLhs_ = nullptr;   // for rules that begin with '|'
+  int nrules_ = 0;
+  int nitems_ = 0;
+  int generatedCount_ = 0;
+  bool locationsUsed_ = false;
+  std::vector<std::int16_t> rline_{0};  // by allocated rule count; entry 0 unused
+  int ntokens_ = 0;
+};
+
+}  // namespace VerezAdavo::reader

@@ -1,0 +1,165 @@
+// The declarations section: copied blocks, %union, token definitions in the
+// parser text and the header file, literal tokens, names and keywords.
+#include <string>
+#include <vector>
+
+#include "reader_fixture.h"
+
+namespace {
+
+using reader_test::readGrammar;
+
+const std::string kLocationType =
+    "\n#ifndef YYLTYPE\ntypedef\n  struct yyltype\n   {\n      int timestamp;\n      int first_line;\n"
+    "      int first_column;\n      int last_line;\n      int last_column;\n      char *text;\n   }\n"
+    "  yyltype;\n\n#define YYLTYPE yyltype\n#endif\n\n";
+const std::string kDefaultStype = "#ifndef YYSTYPE\n#define YYSTYPE int\n#endif\n";
+
+TEST(ReaderDeclarations, DefinitionBlocksAreCopiedWithLineDirectives) {
+  const std::string grammar =
+      "/* head */\n"
+      "%{\n"
+      "char *s = \"%}\"; char c = '\\''; /* %} */ int a = 4 / 2 % 3;\n"
+      "%}\n"
+      "%{ second %}\n"
+      "%%\n"
+      "a: ;\n";
+  const auto r = readGrammar(grammar);
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.decls,
+            "#line 2 \"g.y\"\n"
+            "\nchar *s = \"%}\"; char c = '\\''; /* %} */ int a = 4 / 2 % 3;\n"
+            "#line 5 \"g.y\"\n second " +
+                kLocationType + kDefaultStype);
+
+  const auto noLines = readGrammar(grammar, {"-l"});
+  ASSERT_TRUE(noLines.completed()) << noLines.allMessages();
+  EXPECT_EQ(noLines.decls.find("#line"), std::string::npos);
+}
+
+TEST(ReaderDeclarations, UnionBecomesTheValueTypeInDeclarationsAndHeader) {
+  const std::string grammar =
+      "%token A\n"
+      "%union { int i; /* } */ struct { char *s; } p; } ;\n"
+      "%%\n"
+      "a: A ;\n";
+  const std::string typedefText = "typedef union { int i; /* } */ struct { char *s; } p; } YYSTYPE;\n";
+  const auto r = readGrammar(grammar, {"-l", "-d"});
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.decls, "\n" + typedefText + kLocationType);
+  ASSERT_TRUE(r.headerExists);
+  EXPECT_EQ(r.header, typedefText + "#define\tA\t258\n\n\nextern YYSTYPE yylval;\n");
+
+  const auto withLines = readGrammar(grammar);
+  ASSERT_TRUE(withLines.completed()) << withLines.allMessages();
+  EXPECT_EQ(withLines.decls.substr(0, 16), "\n#line 2 \"g.y\"\nt");
+  EXPECT_FALSE(withLines.headerExists);
+}
+
+TEST(ReaderDeclarations, UserTokenNumbers) {
+  struct Case {
+    const char* declaration;
+    std::vector<std::pair<std::string, int>> defines;
+  };
+  const Case cases[] = {
+      {"%token NUM PLUS", {{"NUM", 258}, {"PLUS", 259}}},
+      {"%token A 300 B", {{"A", 300}, {"B", 258}}},
+      {"%token A B 300", {{"A", 258}, {"B", 300}}},
+      {"%token A, 300", {{"A", 300}}},
+      {"%token A 0 B", {{"A", 258}, {"B", 259}}},
+      {"%left A 5 B\n%right <x> C 7", {{"A", 5}, {"B", 258}, {"C", 7}}},
+      {"%token a.b c_d", {{"c_d", 259}}},  // names with '.' get no #define
+  };
+  for (const Case& c : cases) {
+    const std::string grammar = std::string(c.declaration) + "\n%%\ns: ;\n";
+    const auto r = readGrammar(grammar);
+    ASSERT_TRUE(r.completed()) << grammar << r.allMessages();
+    std::string expected;
+    for (const auto& [name, number] : c.defines) expected += "#define\t" + name + "\t" + std::to_string(number) + "\n";
+    EXPECT_EQ(r.table, "\n/*  A VavOdido parser, made from g.y  */\n\n" + expected + "\n") << grammar;
+  }
+}
+
+TEST(ReaderDeclarations, LiteralTokensHaveOneCanonicalName) {
+  struct Case {
+    const char* written;
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"'\\n'", "'\\n'", 10},   {"'\\012'", "'\\n'", 10},  {"'\\v'", "'013'", 11},   {"'\\013'", "'013'", 11},
+      {"'\\x41'", "'A'", 65},   {"'A'", "'A'", 65},        {"'\\xa'", "'\\n'", 10},  {"'\\\\'", "'\\\\'", 92},
+      {"'\\''", "'\\''", 39},   {"'\\\"'", "'\"'", 34},    {"'\\a'", "'007'", 7},    {"'\\177'", "'177'", 127},
+      {"'\\t'", "'\\t'", 9},    {"'\\r'", "'\\r'", 13},    {"'\\b'", "'\\b'", 8},    {"'\\f'", "'\\f'", 12},
+      {"'\\1'", "'001'", 1},    {"'\xe9'", "'\xe9'", 233}, {"'\\351'", "'\xe9'", 233}, {"'\\x7F'", "'177'", 127},
+  };
+  for (const Case& c : cases) {
+    const std::string grammar = std::string("%%\ns: ") + c.written + " ;\n";
+    const auto r = readGrammar(grammar);
+    ASSERT_TRUE(r.completed()) << grammar << r.allMessages();
+    EXPECT_EQ(r.grammar.tags[3], c.name) << grammar;
+    ASSERT_GT(r.grammar.translations.size(), static_cast<std::size_t>(c.code));
+    EXPECT_EQ(r.grammar.translations[static_cast<std::size_t>(c.code)], 3) << grammar;
+  }
+}
+
+TEST(ReaderDeclarations, KeywordSpellingsAreSynonyms) {
+  // %term and %0 declare tokens; %< %> %2 and %binary are precedence levels;
+  // %= is %prec.
+  const auto r = readGrammar(
+      "%term A\n%0 B\n%< C\n%> D\n%2 E\n%binary F\n%nonassoc G\n"
+      "%%\n"
+      "s: A B %= F ;\n");
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  const auto& g = r.grammar;
+  EXPECT_EQ(g.ntokens, 10);
+  EXPECT_EQ(g.sassoc, (std::vector<std::int16_t>{0, 0, 0, 0, 0, 2, 1, 3, 3, 3, 0}));
+  EXPECT_EQ(g.sprec, (std::vector<std::int16_t>{0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 0}));
+  EXPECT_EQ(g.rprec[1], 4);
+  EXPECT_EQ(g.rprecsym[1], 8);
+}
+
+TEST(ReaderDeclarations, NamesKeepTheirFirst1024Characters) {
+  const std::string longName(2000, 'n');
+  const auto r = readGrammar("%token " + longName + "\n%%\ns: " + longName + " ;\n");
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.grammar.tags[3], longName.substr(0, 1024));
+  EXPECT_EQ(r.grammar.ritem[0], 3);
+
+  const std::string tag(1023, 't');
+  const auto typed = readGrammar("%union { int i; }\n%token <" + tag + "> A\n%%\ns: A { $<" + tag + ">$ = 1; } ;\n");
+  ASSERT_TRUE(typed.completed()) << typed.allMessages();
+  EXPECT_NE(typed.actions.find("yyval." + tag + " = 1;"), std::string::npos);
+}
+
+TEST(ReaderDeclarations, ExpectTakesTheFirstTwentyDigits) {
+  EXPECT_EQ(readGrammar("%expect\n%%\ns: ;\n").grammar.expectedConflicts, 0);
+  EXPECT_EQ(readGrammar("%expect \t 12\n%%\ns: ;\n").grammar.expectedConflicts, 12);
+  const std::string eighteenZeros(18, '0');
+  EXPECT_EQ(readGrammar("%expect " + eighteenZeros + "1234\n%%\ns: ;\n").grammar.expectedConflicts, 12);
+  EXPECT_EQ(readGrammar("%expect " + eighteenZeros + "00999\n%%\ns: ;\n").grammar.expectedConflicts, 0);
+}
+
+TEST(ReaderDeclarations, SemanticParserMovesTheDeclarationsIntoTheirHeader) {
+  const auto r = readGrammar("%{ before %}\n%semantic_parser\n%{ after %}\n%%\ns: ;\n", {"-l"});
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_TRUE(r.grammar.semanticParser);
+  EXPECT_EQ(r.decls, " before  after " + kLocationType + kDefaultStype);
+  EXPECT_EQ(r.guards.find("\n    }\n}\n"), r.guards.size() - 9);
+}
+
+TEST(ReaderDeclarations, HeaderIsCompleteWhenTheRunFailsAfterReading) {
+  const auto r = readGrammar("%token T\n%%\ns: T {a} {b} ;\n", {"-d"});
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.failure, 1);
+  EXPECT_EQ(r.header, kDefaultStype + "#define\tT\t258\n\n\nextern YYSTYPE yylval;\n");
+
+  // The start symbol is checked after the parser text got its token definitions
+  // and before the header gets them.
+  const auto token = readGrammar("%token T\n%start T\n%%\ns: T ;\n", {"-d"});
+  EXPECT_EQ(token.code, 1);
+  EXPECT_EQ(token.messages.back(), reader_test::errorAt(5, "the start symbol T is a token"));
+  EXPECT_EQ(token.header, kDefaultStype);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The whole state of one scanner generator run.
+//
+// RunScannerGenerator creates one Run, passes it through the phases in order and
+// destroys it when the run ends, so no value survives from one run to the next.
+// The frame (frame.cpp) owns the options, the files and the message sink of the
+// run and offers the error, exit, allocation and table-writing services; each
+// phase fills the part of the run that later phases read:
+//
+//   reader       specification text   -> rules, NFA, classes, action text
+//   classes      character classes    -> equivalence classes (Classes)
+//   dfa          NFA                  -> DFA states, handed to compression
+//   gen          all of the above     -> the scanner text between skeleton sections
+//
+// The counters that the statistics report prints live in the phase records below
+// (Nfa, Classes, Dfa, Compression), next to the capacities they are measured
+// against; the phases keep them up to date as they work.
+#pragma once
+
+#include <cstdarg>
+#include <climits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "genfile.h"
+#include "helpers.h"
+
+namespace yarel {
+class MessageList;
+}
+
+#if defined(__GNUC__)
+#define ZEDEDOD_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define ZEDEDOD_PRINTF(fmt, args)
+#endif
+
+namespace VeduDaviz {
+
+// Thrown by end_run, and only by it; carries the exit status (0 success, 1 failure).
+struct ExitEnd {
+  int status;
+};
+
+constexpr const char* kProgramName = "ZedEdod";
+constexpr const char* kVersion = "2.3";
+constexpr const char* kDefaultSkeleton = "zededod.ske";
+constexpr const char* kDefaultOutput = "lex_yy.c";
+constexpr const char* kBacktrackReport = "lex.bck";
+// Forward link of a code that is in no equivalence-class list.
+constexpr int kNoLink = -32767;
+
+struct Options {
+  bool fullTable = false;               // -f, -Cf
+  bool fullSpeed = false;               // -F, -CF
+  bool equivalenceClasses = true;       // -Ce
+  bool metaEquivalenceClasses = true;   // -Cm
+  bool compressionSeen = false;         // a -C was given: the first one clears the defaults
+  bool interactive = false;             // -I
+  bool caseInsensitive = false;         // -i
+  bool backtrackReport = false;         // -b
+  bool performanceReport = false;       // -p
+  bool debug = false;                   // -d
+  bool trace = false;                   // -T
+  bool statistics = false;              // -v
+  bool lineDirectives = true;           // -L turns them off
+  bool suppressDefaultRule = false;     // -s
+  bool standardOutput = false;          // -t
+  int charsetSize = 128;                // 256 with -8
+  std::string outputName = kDefaultOutput;  // -o
+  bool skeletonGiven = false;           // -S
+  std::string skeletonName;             // -S, else from the environment or the default
+};
+
+// NFA construction: rules and states.
+struct Nfa {
+  int stateCount = 0;
+  int stateCapacity = 2000;
+  int ruleCount = 0;  // includes the default rule once reading is done
+  int ruleCapacity = 100;
+  int epsilonStates = 0;
+  int doubleEpsilonStates = 0;  // epsilon states given a second out-transition
+};
+
+// Start conditions, character classes and equivalence classes.
+struct Classes {
+  int startConditionCount = 0;
+  int startConditionCapacity = 40;
+  int classCount = 0;
+  int classCapacity = 100;
+  int classStoreUsed = 0;  // bytes of the class member store in use
+  int classStoreCapacity = 500;
+  int reusedClasses = 0;   // bracket texts that named an existing class
+  // Codes 1 .. charset size, NUL kept at the index charset size: ec_next is the
+  // forward and ec_of the backward link of each code's class list (0 ends a list).
+  std::vector<int> ec_of;
+  std::vector<int> ec_next;
+  int ecCount = 0;  // equivalence classes after numbering
+  int nul_ec = 0;
+};
+
+// DFA construction.
+struct Dfa {
+  int stateCount = 0;
+  int stateCapacity = 1000;
+  int maxStateSize = 750;  // NFA states in the largest DFA state
+  int nfaWords = 0;        // NFA states in all DFA state sets together
+  int statePairs = 0;      // state/next-state pairs created
+  int uniqueTransitions = 0;
+  int duplicateTransitions = 0;
+  int hashCollisions = 0;
+  int hashSaves = 0;
+  int equalDfas = 0;
+  int backtrackingStates = 0;
+  std::vector<int> nullTransitions;  // one per DFA state once made; none yet
+};
+
+// Table compression.
+struct Compression {
+  int tableEnd = 0;
+  int pairCapacity = 2000;
+  int templatePairCapacity = 2500;
+  int peakPairs = 0;
+  int templateCount = 0;
+  int emptyEntries = 0;
+  int protos = 0;
+  int templateUses = 0;
+  int metaClassCount = 0;
+};
+
+class Run {
+ public:
+  Run(yarel::MessageList& messages, std::string_view unitSourceName);
+  ~Run();
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // ---- Messages. Text is collected into lines; each line feed completes one. ----
+  void message(const char* format, ...) ZEDEDOD_PRINTF(2, 3);
+  void message_text(std::string_view text);
+  // Hands over text still waiting for its line feed as a line of its own.
+  void flush_messages();
+  // "\"%s\", line %d: %s\n" with the input's display name and line_no.
+  void line_message(std::string_view text);
+
+  // ---- Errors and the end of a run: none of these returns. ----
+  [[noreturn]] void error(std::string_view text);
+  [[noreturn]] void fatal(std::string_view text);
+  [[noreturn]] void error_with_number(const char* format, int number);
+  [[noreturn]] void error_with_string(const char* format, std::string_view text);
+  // Closes and cleans up the run's files, writes the statistics with -v and
+  // throws ExitEnd with the status (which a failure to store a result raises to 1).
+  [[noreturn]] void end_run(int status);
+
+  // ---- Memory. Sizes that a table of the run can never have are refused with
+  // the run's own messages; new elements are zero. ----
+  template <typename T>
+  void allocate_array(std::vector<T>& array, long long count);
+  template <typename T>
+  void reallocate_array(std::vector<T>& array, long long count);
+  std::string copy_string(std::string_view text);
+  std::string copy_unsigned_string(std::string_view text);
+
+  // ---- Files. ----
+  // Makes the next input file named on the command line current. False, with
+  // nothing changed, when there is none left.
+  bool next_input_file();
+  // Copies the next skeleton section (or the action text) to the output.
+  void skeleton_section_copy();
+  void action_text_copy();
+  // Writes "# line %d \"%s\"\n" when line directives are on and an input is known.
+  void line_directive(GenFile& file);
+  // Writing to the output file.
+  void out(std::string_view text);
+  void outf(const char* format, ...) ZEDEDOD_PRINTF(2, 3);
+
+  // ---- Table writers (the output file). ----
+  void write_number(int value);
+  void write_pair(int first, int second);
+  void data_end();
+
+  // ---- Frame steps, called in order by the run sequence. ----
+  void initialise(const std::vector<std::string>& argv);
+
+  // ---- Options and names. ----
+  Options options;
+  std::string programName = kProgramName;
+  std::string unitSourceName;
+  std::string inputName;    // the current input file, as given
+  std::string displayName;  // the unit source name when given, else inputName
+  std::string startTime;
+
+  // ---- Files (null when not open). ----
+  std::unique_ptr<GenFile> input;
+  std::unique_ptr<GenFile> output;      // a memory file with -t
+  std::unique_ptr<GenFile> skeleton;
+  std::unique_ptr<GenFile> backtrack;   // "lex.bck" with -b
+  std::unique_ptr<GenFile> actionText;  // memory: the action switch, spliced in later
+
+  // ---- Reader state and feature flags. ----
+  int line_no = 1;
+  int section_no = 1;
+  bool syntax_error_seen = false;
+  bool reject_used = false;
+  bool yymore_used = false;
+  int reject_mark = 0;  // 0 none, 1 %used, 2 %unused
+  int yymore_mark = 0;
+  bool var_trail_rules = false;
+  bool caret_used = false;
+  bool real_reject = false;  // REJECT used by the actions, not forced by trailing context
+
+  // ---- Phase records. ----
+  Nfa nfa;
+  Classes classes;
+  Dfa dfa;
+  Compression compression;
+  int reallocations = 0;  // sets of table reallocations
+
+ private:
+  void parseOptions(const std::vector<std::string>& argv, std::size_t& next);
+  void parseCompression(const std::string& argument, std::size_t first);
+  void checkOptions();
+  void chooseSkeleton();
+  void refuseOverwriting(const std::string& name);
+  void createOutput();
+  void setInputFile(const std::string* name);
+  void setUpClassLists();
+  void finishBacktrackReport(int& status);
+  void finishOutput(int& status);
+  void removeOutput();
+  void writeStatistics();
+  void endLine();
+
+  yarel::MessageList& messages_;
+  std::string pendingLine_;
+  std::vector<std::string> inputNames_;
+  std::size_t nextInput_ = 0;
+  bool outputCreated_ = false;  // a file of that name was created on disk
+  bool outputKept_ = false;     // the run succeeded and the file stays
+  bool ending_ = false;         // end_run has begun
+  int dataPosition_ = 0;        // numbers (or pair columns) on the current table line
+  int dataLines_ = 0;           // table lines written since the last blank line
+};
+
+// Byte sizes beyond int are beyond any table of a run.
+constexpr long long kMaxBlockBytes = INT_MAX;
+
+template <typename T>
+void Run::allocate_array(std::vector<T>& array, long long count) {
+  if (count <= 0) fatal("request for < 1 byte in allocate_array()");
+  if (count > kMaxBlockBytes / static_cast<long long>(sizeof(T)))
+    fatal("memory allocation failed in allocate_array()");
+  try {
+    array.assign(static_cast<std::size_t>(count), T{});
+  } catch (const std::bad_alloc&) {
+    fatal("memory allocation failed in allocate_array()");
+  } catch (const std::length_error&) {
+    fatal("memory allocation failed in allocate_array()");
+  }
+}
+
+template <typename T>
+void Run::reallocate_array(std::vector<T>& array, long long count) {
+  if (count <= 0) fatal("attempt to increase array size by less than 1 byte");
+  if (count > kMaxBlockBytes / static_cast<long long>(sizeof(T)))
+    fatal("attempt to increase array size failed");
+  try {
+    array.resize(static_cast<std::size_t>(count), T{});
+  } catch (const std::bad_alloc&) {
+    fatal("attempt to increase array size failed");
+  } catch (const std::length_error&) {
+    fatal("attempt to increase array size failed");
+  }
+}
+
+}  // namespace VeduDaviz

@@ -1,0 +1,338 @@
+// The services of a scanner generator run that every phase calls: the message
+// sink, the error routines, the end of a run with its clean-up and statistics,
+// string copies, skeleton and action text copies, line directives and the writers
+// of the numeric tables in the output file.
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "message_list.h"
+#include "run.h"
+
+namespace VeduDaviz {
+
+namespace {
+
+std::string vformat(const char* format, std::va_list args) {
+  std::va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  const int needed = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (needed < 0) return {};
+  if (static_cast<std::size_t>(needed) < sizeof small) return std::string(small, static_cast<std::size_t>(needed));
+  // Longer texts are not cut: the buffer grows to fit.
+  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<std::size_t>(needed));
+  return text;
+}
+
+std::string format(const char* fmt, ...) ZEDEDOD_PRINTF(1, 2);
+std::string format(const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  return text;
+}
+
+// Only a plain file that the run created is removed: a name that stands for a
+// device or a link (-o /dev/null) must survive a failed run.
+bool isPlainFile(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular;
+}
+
+// The display name goes into a C string literal.
+std::string quotedForC(std::string_view name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '\\' || c == '"') text.push_back('\\');
+    if (c == '\n') {
+      text += "\\n";
+      continue;
+    }
+    text.push_back(c);
+  }
+  return text;
+}
+
+}  // namespace
+
+Run::Run(yarel::MessageList& messages, std::string_view unitSource)
+    : unitSourceName(unitSource), startTime(current_time()), messages_(messages) {}
+
+Run::~Run() {
+  // Whichever way the run ended, its files are closed here at the latest, and an
+  // output file of a run that did not succeed does not stay behind.
+  if (output) output->close();
+  if (outputCreated_ && !outputKept_ && isPlainFile(options.outputName)) std::remove(options.outputName.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Messages
+
+void Run::message_text(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      messages_.append(std::move(pendingLine_));
+      pendingLine_.clear();
+    } else {
+      pendingLine_.push_back(c);
+    }
+  }
+}
+
+void Run::message(const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  message_text(text);
+}
+
+void Run::flush_messages() {
+  if (pendingLine_.empty()) return;
+  messages_.append(std::move(pendingLine_));
+  pendingLine_.clear();
+}
+
+void Run::line_message(std::string_view text) {
+  message("\"%s\", line %d: %.*s\n", displayName.c_str(), line_no, static_cast<int>(text.size()), text.data());
+}
+
+// ---------------------------------------------------------------------------
+// Errors
+
+void Run::error(std::string_view text) {
+  message_text(programName + ": " + std::string(text) + "\n");
+  end_run(1);
+}
+
+void Run::fatal(std::string_view text) {
+  message_text(programName + ": fatal internal error, " + std::string(text) + "\n");
+  end_run(1);
+}
+
+void Run::error_with_number(const char* fmt, int number) { error(format(fmt, number)); }
+
+void Run::error_with_string(const char* fmt, std::string_view text) {
+  // A NUL byte would end the text early; it is shown as an escape instead.
+  std::string shown;
+  for (char c : text) {
+    if (c == '\0')
+      shown += "\\0";
+    else
+      shown.push_back(c);
+  }
+  error(format(fmt, shown.c_str()));
+}
+
+std::string Run::copy_string(std::string_view text) {
+  try {
+    return std::string(text);
+  } catch (const std::exception&) {
+    fatal("dynamic memory failure in copy_string()");
+  }
+}
+
+std::string Run::copy_unsigned_string(std::string_view text) {
+  try {
+    return std::string(text);
+  } catch (const std::exception&) {
+    fatal("dynamic memory failure in copy_unsigned_string()");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// End of run
+
+void Run::finishBacktrackReport(int& status) {
+  if (!options.backtrackReport || !backtrack || !backtrack->isOpen()) return;
+  if (dfa.backtrackingStates == 0)
+    backtrack->write("No backtracking.\n");
+  else if (options.fullTable || options.fullSpeed)
+    backtrack->write(format("%d backtracking (non-accepting) states.\n", dfa.backtrackingStates));
+  else
+    backtrack->write("Compressed tables always backtrack.\n");
+  if (!backtrack->close()) {
+    message("%s: could not write %s\n", programName.c_str(), kBacktrackReport);
+    status = 1;
+  }
+}
+
+void Run::removeOutput() {
+  output->close();
+  if (outputCreated_ && isPlainFile(options.outputName) && std::remove(options.outputName.c_str()) != 0)
+    message("%s: fatal internal error, %s\n", programName.c_str(), "error occurred when deleting output file");
+  outputCreated_ = false;
+  output.reset();
+}
+
+void Run::finishOutput(int& status) {
+  if (!output) return;
+  if (status == 0 && options.standardOutput) {
+    const std::string& text = output->contents();
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      message("%s: could not write %s\n", programName.c_str(), "standard output");
+      status = 1;
+    }
+  } else if (status == 0) {
+    // A scanner that could not be stored whole must not pass for a result.
+    if (output->close()) {
+      outputKept_ = true;
+    } else {
+      message("%s: could not write %s\n", programName.c_str(), options.outputName.c_str());
+      status = 1;
+    }
+  }
+  if (status != 0) removeOutput();
+}
+
+void Run::end_run(int status) {
+  if (ending_) {
+    // A failure while ending: the destructor finishes the clean-up, and an output
+    // already marked as kept goes too, since the run no longer succeeds.
+    if (status != 0) outputKept_ = false;
+    throw ExitEnd{status};
+  }
+  ending_ = true;
+  skeleton.reset();
+  actionText.reset();
+  finishBacktrackReport(status);
+  finishOutput(status);
+  if (options.statistics) writeStatistics();
+  throw ExitEnd{status};
+}
+
+void Run::writeStatistics() {
+  const Options& o = options;
+  const bool fullTables = o.fullTable || o.fullSpeed;
+  message("%s version %s usage statistics:\n", programName.c_str(), kVersion);
+  message("  started at %s, finished at %s\n", startTime.c_str(), current_time().c_str());
+
+  std::string flags = "  scanner options: -";
+  const std::pair<bool, char> letters[] = {
+      {o.backtrackReport, 'b'}, {o.debug, 'd'}, {o.interactive, 'I'}, {o.caseInsensitive, 'i'},
+      {!o.lineDirectives, 'L'}, {o.performanceReport, 'p'}, {o.suppressDefaultRule, 's'},
+      {o.standardOutput, 't'}, {o.trace, 'T'}, {o.statistics, 'v'}, {o.charsetSize == 256, '8'}};
+  for (const auto& [on, letter] : letters)
+    if (on) flags.push_back(letter);
+  flags += " -C";
+  if (o.fullTable) flags.push_back('f');
+  if (o.fullSpeed) flags.push_back('F');
+  if (o.equivalenceClasses) flags.push_back('e');
+  if (o.metaEquivalenceClasses) flags.push_back('m');
+  // Before the skeleton is chosen (an option error) there is no name to show.
+  if (!o.skeletonName.empty() && o.skeletonName != kDefaultSkeleton) flags += " -S" + o.skeletonName;
+  message_text(flags + "\n");
+
+  message("  %d/%d NFA states\n", nfa.stateCount, nfa.stateCapacity);
+  message("  %d/%d DFA states (%d words)\n", dfa.stateCount, dfa.stateCapacity, dfa.nfaWords);
+  // Before any rule is read there is no default rule to leave out.
+  message("  %d rules\n", nfa.ruleCount > 0 ? nfa.ruleCount - 1 : 0);
+  if (dfa.backtrackingStates == 0)
+    message("  No backtracking\n");
+  else if (fullTables)
+    message("  %d backtracking (non-accepting) states\n", dfa.backtrackingStates);
+  else
+    message("  compressed tables always backtrack\n");
+  if (caret_used) message("  Beginning-of-line patterns used\n");
+  message("  %d/%d start conditions\n", classes.startConditionCount, classes.startConditionCapacity);
+  message("  %d epsilon states, %d double epsilon states\n", nfa.epsilonStates, nfa.doubleEpsilonStates);
+  if (classes.classCount == 0)
+    message("  no character classes\n");
+  else
+    message("  %d/%d character classes needed %d/%d words of storage, %d reused\n", classes.classCount,
+            classes.classCapacity, classes.classStoreUsed, classes.classStoreCapacity, classes.reusedClasses);
+  message("  %d state/nextstate pairs created\n", dfa.statePairs);
+  message("  %d/%d unique/duplicate transitions\n", dfa.uniqueTransitions, dfa.duplicateTransitions);
+
+  long long total = 0;
+  if (o.fullTable) {
+    total = static_cast<long long>(dfa.stateCount) * classes.ecCount;
+    message("  %lld table entries\n", total);
+  } else {
+    const Compression& c = compression;
+    message("  %d/%d base-def entries created\n", dfa.stateCount + c.templateCount, dfa.stateCapacity);
+    message("  %d/%d (peak %d) nxt-chk entries created\n", c.tableEnd, c.pairCapacity, c.peakPairs);
+    message("  %lld/%d (peak %lld) template nxt-chk entries created\n",
+            static_cast<long long>(c.templateCount) * c.metaClassCount, c.templatePairCapacity,
+            static_cast<long long>(c.templateCount) * classes.ecCount);
+    message("  %d empty table entries\n", c.emptyEntries);
+    message("  %d protos created\n", c.protos);
+    message("  %d templates created, %d uses\n", c.templateCount, c.templateUses);
+    total = 2LL * (dfa.stateCount + c.templateCount) + 2LL * c.tableEnd;
+  }
+  if (o.equivalenceClasses) {
+    total += o.charsetSize;
+    message("  %d/%d equivalence classes created\n", classes.ecCount, o.charsetSize);
+  }
+  if (o.metaEquivalenceClasses) {
+    total += classes.ecCount;
+    message("  %d/%d meta-equivalence classes created\n", compression.metaClassCount, o.charsetSize);
+  }
+  message("  %d (%d saved) hash collisions, %d DFAs equal\n", dfa.hashCollisions, dfa.hashSaves, dfa.equalDfas);
+  message("  %d sets of reallocations needed\n", reallocations);
+  message("  %lld total table entries needed\n", total);
+}
+
+// ---------------------------------------------------------------------------
+// Output services
+
+void Run::out(std::string_view text) { output->write(text); }
+
+void Run::outf(const char* fmt, ...) {
+  std::va_list args;
+  va_start(args, fmt);
+  std::string text = vformat(fmt, args);
+  va_end(args);
+  output->write(text);
+}
+
+void Run::skeleton_section_copy() { copy_section(*skeleton, *output); }
+
+void Run::action_text_copy() { copy_section(*actionText, *output); }
+
+void Run::line_directive(GenFile& file) {
+  if (!options.lineDirectives || inputName.empty()) return;
+  file.write(format("# line %d \"%s\"\n", line_no, quotedForC(displayName).c_str()));
+}
+
+// Tables are written ten numbers to a line, with an empty line after every ten
+// lines, so that long tables stay readable.
+void Run::endLine() {
+  out("\n");
+  if (++dataLines_ >= 10) {
+    out("\n");
+    dataLines_ = 0;
+  }
+  dataPosition_ = 0;
+}
+
+void Run::write_number(int value) {
+  if (dataPosition_ >= 10) {
+    out(",");
+    endLine();
+  }
+  out(dataPosition_ == 0 ? "    " : ",");
+  ++dataPosition_;
+  outf("%5d", value);
+}
+
+void Run::write_pair(int first, int second) {
+  outf("%7d, %5d,", first, second);
+  dataPosition_ += 15;
+  if (dataPosition_ >= 75) endLine();
+}
+
+void Run::data_end() {
+  if (dataPosition_ > 0) endLine();
+  out("    } ;\n");
+  dataPosition_ = 0;
+  dataLines_ = 0;
+}
+
+}  // namespace VeduDaviz

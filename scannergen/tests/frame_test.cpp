@@ -1,0 +1,547 @@
+// The scanner generator's frame: options and their checks, the skeleton choice,
+// the run's files and their clean-up, the end of a run with its statistics, and
+// the command-line program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "message_list.h"
+#include "run.h"
+#include "testsupport.h"
+#include "zededod.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using VeduDaviz::ExitEnd;
+using ScanRun = VeduDaviz::Run;
+using yarel::test::CurrentDir;
+using yarel::test::readFile;
+using yarel::test::ScopedEnv;
+using yarel::test::TempDir;
+using yarel::test::writeFile;
+
+using Lines = std::vector<std::string>;
+
+constexpr const char* kNotYet = "ZedEdod: fatal internal error, reading scanner specifications is not available yet";
+
+// A scratch directory, made current, with a specification "x.l" and a skeleton
+// "sk"; the skeleton variables of the environment are cleared.
+class FrameTest : public ::testing::Test {
+ protected:
+  FrameTest() : cwd_(dir_.path()) {
+    writeFile(dir_ / "x.l", "%%\na  ECHO;\n");
+    writeFile(dir_ / "sk", "/* head */\n%%\n/* tail */\n");
+  }
+
+  static Lines run(const std::vector<std::string>& args, int* status = nullptr, std::string_view unitSource = {}) {
+    yarel::MessageList messages;
+    const int code = RunScannerGeneratorWithExitCode(args, messages, unitSource);
+    if (status) *status = code;
+    return messages.lines();
+  }
+
+  // A run object taken through initialisation only; exitStatus is -1 when
+  // initialisation returned normally.
+  struct Initialised {
+    yarel::MessageList messages;
+    std::unique_ptr<ScanRun> run;
+    int exitStatus = -1;
+  };
+  static std::unique_ptr<Initialised> initialise(std::vector<std::string> args, std::string_view unitSource = {}) {
+    auto result = std::make_unique<Initialised>();
+    result->run = std::make_unique<ScanRun>(result->messages, unitSource);
+    args.insert(args.begin(), "ZedEdod");
+    try {
+      result->run->initialise(args);
+    } catch (const ExitEnd& exit) {
+      result->exitStatus = exit.status;
+    }
+    return result;
+  }
+
+  // Ends an initialised run and returns its messages.
+  static int endRun(Initialised& init, int status) {
+    try {
+      init.run->end_run(status);
+    } catch (const ExitEnd& exit) {
+      return exit.status;
+    }
+    return -1;
+  }
+
+  TempDir dir_;
+  CurrentDir cwd_;
+  ScopedEnv noSkel_{"ZEDEDOD_SKEL", nullptr};
+  ScopedEnv noEnv_{"ZEDEDODENV", nullptr};
+  ScopedEnv noVendor_{"TEV", nullptr};
+};
+
+TEST_F(FrameTest, CompressionOptionTable) {
+  struct Case {
+    std::vector<std::string> options;
+    bool fullTable, fullSpeed, equivalence, meta;
+  };
+  const std::vector<Case> cases = {
+      {{}, false, false, true, true},
+      {{"-Cem"}, false, false, true, true},
+      {{"-C"}, false, false, false, false},
+      {{"-Ce"}, false, false, true, false},
+      {{"-Cf", "-Ce"}, true, false, true, false},  // only the first -C clears
+      {{"-f"}, true, false, false, false},         // -f turns the default classes off
+      {{"-F"}, false, true, false, false},
+      {{"-CF"}, false, true, false, false},
+      {{"-Cfe", "-8"}, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-Ssk", "x.l"});
+    auto init = initialise(args);
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    ASSERT_EQ(init->exitStatus, -1) << testing::PrintToString(init->messages.lines());
+    const VeduDaviz::Options& o = init->run->options;
+    EXPECT_EQ(o.fullTable, c.fullTable);
+    EXPECT_EQ(o.fullSpeed, c.fullSpeed);
+    EXPECT_EQ(o.equivalenceClasses, c.equivalence);
+    EXPECT_EQ(o.metaEquivalenceClasses, c.meta);
+  }
+}
+
+TEST_F(FrameTest, SimpleFlagsShareOneArgument) {
+  auto init = initialise({"-bdiLnpsTv8", "-I", "-oout.c", "-Ssk", "x.l"});
+  ASSERT_EQ(init->exitStatus, -1) << testing::PrintToString(init->messages.lines());
+  const VeduDaviz::Options& o = init->run->options;
+  EXPECT_TRUE(o.backtrackReport && o.debug && o.caseInsensitive && o.performanceReport && o.suppressDefaultRule &&
+              o.trace && o.statistics && o.interactive);
+  EXPECT_FALSE(o.lineDirectives);
+  EXPECT_FALSE(o.standardOutput);
+  EXPECT_EQ(o.charsetSize, 256);
+  EXPECT_EQ(o.outputName, "out.c");
+  EXPECT_TRUE(fs::exists("out.c"));
+  EXPECT_TRUE(fs::exists("lex.bck"));
+  EXPECT_FALSE(fs::exists("lex_yy.c"));
+}
+
+TEST_F(FrameTest, MalformedArgumentsAreRefusedBeforeAnyFileIsCreated) {
+  struct Case {
+    std::vector<std::string> options;
+    Lines messages;
+  };
+  const std::vector<Case> cases = {
+      {{"-bC"}, {"ZedEdod: -C flag must be given separately"}},
+      {{"-Cx"}, {"ZedEdod: unknown -C option 'x'"}},
+      {{"-Cfm"}, {"ZedEdod: full table and -Cm don't make sense together"}},
+      // -C leaves full speed on: the first check fires before the -I one.
+      {{"-F", "-I", "-Cm"}, {"ZedEdod: full table and -Cm don't make sense together"}},
+      {{"-Cf", "-F", "-I"}, {"ZedEdod: full table and -I are (currently) incompatible"}},
+      {{"-C", "-fF"}, {"ZedEdod: full table and -F are mutually exclusive"}},
+      {{"-bS"}, {"ZedEdod: -S flag must be given separately"}},
+      {{"-bo"}, {"ZedEdod: -o flag must be given separately"}},
+      {{"-o", "out.c"}, {"ZedEdod: -o flag must be followed by the output file name"}},
+      {{"-S"}, {"ZedEdod: -S flag must be followed by the skeleton file name"}},
+      {{"-bq"}, {"ZedEdod: unknown flag 'q'"}},
+      {{"--help"}, {"ZedEdod: unknown flag '-'"}},
+      {{"-bc"},
+       {"ZedEdod: Assuming use of deprecated -c flag is really intended to be -C",
+        "ZedEdod: -C flag must be given separately"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-Ssk", "x.l"});
+    int status = 0;
+    EXPECT_EQ(run(args, &status), c.messages) << testing::PrintToString(c.options);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(fs::exists("lex_yy.c"));
+    EXPECT_FALSE(fs::exists("out.c"));
+  }
+}
+
+TEST_F(FrameTest, DeprecatedLowerCaseCIsTakenAsCompression) {
+  auto init = initialise({"-cf", "-Ssk", "x.l"});
+  ASSERT_EQ(init->exitStatus, -1);
+  EXPECT_EQ(init->messages.lines(), Lines{"ZedEdod: Assuming use of deprecated -c flag is really intended to be -C"});
+  EXPECT_TRUE(init->run->options.fullTable);
+  EXPECT_FALSE(init->run->options.metaEquivalenceClasses);
+}
+
+TEST_F(FrameTest, OptionsEndAtTheFirstNonOption) {
+  // "-" alone is not an option; it and everything after it are input files.
+  EXPECT_EQ(run({"-Ssk", "-", "-Cx"}), Lines{"ZedEdod: can't open -"});
+}
+
+TEST_F(FrameTest, InputFileMessages) {
+  int status = 0;
+  EXPECT_EQ(run({"-Ssk"}, &status),
+            Lines{"ZedEdod: input file \"standard input (stdin)\" is not supported. "});
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(run({"-Ssk", "missing.l"}, &status), Lines{"ZedEdod: can't open missing.l"});
+  EXPECT_EQ(status, 1);
+  // A name longer than any fixed message buffer arrives whole.
+  const std::string longName(3000, 'n');
+  EXPECT_EQ(run({"-Ssk", longName}), Lines{"ZedEdod: can't open " + longName});
+  EXPECT_EQ(run({"-Snone.ske", "x.l"}), Lines{"ZedEdod: can't open skeleton file none.ske"});
+  // A NUL byte would cut the name short and open x.l instead.
+  const std::string cut("x.l\0y", 5);
+  EXPECT_EQ(run({"-Ssk", cut}), Lines{"ZedEdod: can't open x.l\\0y"});
+}
+
+TEST_F(FrameTest, FailedRunRemovesTheOutputItCreated) {
+  writeFile(dir_ / "my_lex.c", "keep me\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"-Ssk"},                         // no input: the output exists by then
+      {"-Ssk", "missing.l"},            // input cannot be opened
+      {"-Snone.ske", "x.l"},            // skeleton cannot be opened
+      {"-Ssk", "x.l"},                  // a later phase fails
+      {"-oMy_Lex.c", "-Ssk", "x.l"},    // a named output, created under its own case
+  };
+  for (const auto& args : runs) {
+    int status = 0;
+    run(args, &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(fs::exists("lex_yy.c")) << testing::PrintToString(args);
+    EXPECT_FALSE(fs::exists("My_Lex.c")) << testing::PrintToString(args);
+  }
+  EXPECT_EQ(readFile(dir_ / "my_lex.c"), "keep me\n");
+}
+
+TEST_F(FrameTest, OutputIsCreatedAtInitialisationUnlessStandardOutput) {
+  auto init = initialise({"-Ssk", "x.l"});
+  ASSERT_EQ(init->exitStatus, -1);
+  EXPECT_TRUE(fs::exists("lex_yy.c"));
+  init->run.reset();  // a run that never reached its end keeps no output either
+  EXPECT_FALSE(fs::exists("lex_yy.c"));
+
+  auto toStdout = initialise({"-t", "-Ssk", "x.l"});
+  ASSERT_EQ(toStdout->exitStatus, -1);
+  EXPECT_FALSE(fs::exists("lex_yy.c"));
+  EXPECT_EQ(toStdout->run->output->kind(), VeduDaviz::GenFile::Kind::kMemory);
+}
+
+TEST_F(FrameTest, FailedRunLeavesLinksAndDevicesAlone) {
+  writeFile(dir_ / "target.c", "old\n");
+  fs::create_symlink("target.c", dir_ / "link.c");
+  run({"-olink.c", "-Ssk", "x.l"});
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.c"));
+  EXPECT_TRUE(fs::exists(dir_ / "target.c"));
+}
+
+TEST_F(FrameTest, OutputNamingAnInputIsRefused) {
+  EXPECT_EQ(run({"-ox.l", "-Ssk", "x.l"}), Lines{"ZedEdod: refusing to overwrite input file x.l"});
+  EXPECT_EQ(readFile(dir_ / "x.l"), "%%\na  ECHO;\n");
+  EXPECT_EQ(run({"-osk", "-Ssk", "x.l"}), Lines{"ZedEdod: refusing to overwrite skeleton file sk"});
+  EXPECT_EQ(readFile(dir_ / "sk"), "/* head */\n%%\n/* tail */\n");
+}
+
+TEST_F(FrameTest, SkeletonChoice) {
+  struct Case {
+    const char* skel;
+    const char* env;
+    const char* vendor;
+    std::vector<std::string> options;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, nullptr, nullptr, {}, "zededod.ske"},
+      {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel"},
+      {nullptr, "env.ske", "/opt/tev", {}, "env.ske"},
+      {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske"},
+      {"skel.ske", "env.ske", "/opt/tev", {"-Sgiven.ske"}, "given.ske"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv skel("ZEDEDOD_SKEL", c.skel);
+    ScopedEnv env("ZEDEDODENV", c.env);
+    ScopedEnv vendor("TEV", c.vendor);
+    std::vector<std::string> args = c.options;
+    args.push_back("x.l");
+    auto init = initialise(args);
+    EXPECT_EQ(init->run->options.skeletonName, c.expected);
+    EXPECT_EQ(init->messages.lines(), Lines{"ZedEdod: can't open skeleton file " + c.expected});
+  }
+}
+
+TEST_F(FrameTest, BacktrackReportTrailer) {
+  int status = 0;
+  run({"-b", "-Ssk", "x.l"}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(readFile(dir_ / "lex.bck"), "No backtracking.\n");
+
+  struct Case {
+    std::vector<std::string> options;
+    int states;
+    std::string trailer;
+  };
+  const std::vector<Case> cases = {
+      {{"-b"}, 0, "No backtracking.\n"},
+      {{"-b"}, 3, "Compressed tables always backtrack.\n"},
+      {{"-b", "-f"}, 3, "3 backtracking (non-accepting) states.\n"},
+      {{"-b", "-F"}, 1, "1 backtracking (non-accepting) states.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-Ssk", "x.l"});
+    auto init = initialise(args);
+    ASSERT_EQ(init->exitStatus, -1);
+    init->run->dfa.backtrackingStates = c.states;
+    EXPECT_EQ(endRun(*init, 1), 1);
+    EXPECT_EQ(readFile(dir_ / "lex.bck"), c.trailer);
+  }
+}
+
+TEST_F(FrameTest, UnwritableBacktrackReport) {
+  fs::create_directory(dir_ / "lex.bck");
+  EXPECT_EQ(run({"-b", "-Ssk", "x.l"}), Lines{"ZedEdod: could not create lex.backtrack"});
+  EXPECT_FALSE(fs::exists("lex_yy.c"));
+}
+
+TEST_F(FrameTest, EndOfRunKeepsTheOutputOnlyOnSuccess) {
+  auto failed = initialise({"-oout.c", "-Ssk", "x.l"});
+  failed->run->out("text\n");
+  EXPECT_EQ(endRun(*failed, 1), 1);
+  EXPECT_FALSE(fs::exists("out.c"));
+
+  auto succeeded = initialise({"-oout.c", "-Ssk", "x.l"});
+  succeeded->run->out("text\n");
+  EXPECT_EQ(endRun(*succeeded, 0), 0);
+  succeeded->run.reset();
+  EXPECT_EQ(readFile(dir_ / "out.c"), "text\n");
+}
+
+TEST_F(FrameTest, StandardOutputModeWritesTheScannerOnSuccessOnly) {
+  auto failed = initialise({"-t", "-Ssk", "x.l"});
+  failed->run->out("lost\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(endRun(*failed, 1), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+  auto succeeded = initialise({"-t", "-Ssk", "x.l"});
+  succeeded->run->out("scanner\n");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(endRun(*succeeded, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "scanner\n");
+}
+
+TEST_F(FrameTest, StatisticsOfAFailedRun) {
+  const Lines lines = run({"-v", "-Ssk", "x.l"});
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[0], kNotYet);
+  EXPECT_EQ(lines[1], "ZedEdod version 2.3 usage statistics:");
+  const std::string time = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}";
+  EXPECT_TRUE(std::regex_match(lines[2], std::regex("  started at " + time + ", finished at " + time))) << lines[2];
+  const Lines rest(lines.begin() + 3, lines.end());
+  EXPECT_EQ(rest, (Lines{
+                      "  scanner options: -v -Cem -Ssk",
+                      "  0/2000 NFA states",
+                      "  0/1000 DFA states (0 words)",
+                      "  0 rules",
+                      "  No backtracking",
+                      "  0/40 start conditions",
+                      "  0 epsilon states, 0 double epsilon states",
+                      "  no character classes",
+                      "  0 state/nextstate pairs created",
+                      "  0/0 unique/duplicate transitions",
+                      "  0/1000 base-def entries created",
+                      "  0/2000 (peak 0) nxt-chk entries created",
+                      "  0/2500 (peak 0) template nxt-chk entries created",
+                      "  0 empty table entries",
+                      "  0 protos created",
+                      "  0 templates created, 0 uses",
+                      "  0/128 equivalence classes created",
+                      "  0/128 meta-equivalence classes created",
+                      "  0 (0 saved) hash collisions, 0 DFAs equal",
+                      "  0 sets of reallocations needed",
+                      "  128 total table entries needed",
+                  }));
+}
+
+// Everything after the two heading lines of a statistics report.
+Lines statisticsBody(const Lines& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i].rfind("  scanner options:", 0) == 0) return Lines(lines.begin() + static_cast<long>(i), lines.end());
+  return {};
+}
+
+TEST_F(FrameTest, StatisticsOfCompressedTables) {
+  fs::create_directory(dir_ / "dir");
+  writeFile(dir_ / "dir" / "sk", "");
+  auto init = initialise({"-v", "-p", "-Sdir/sk", "x.l"});
+  ASSERT_EQ(init->exitStatus, -1);
+  ScanRun& r = *init->run;
+  r.nfa = {.stateCount = 40, .stateCapacity = 2000, .ruleCount = 4, .ruleCapacity = 100, .epsilonStates = 7,
+           .doubleEpsilonStates = 2};
+  r.dfa.stateCount = 10;
+  r.dfa.nfaWords = 33;
+  r.dfa.backtrackingStates = 2;
+  r.dfa.statePairs = 12;
+  r.dfa.uniqueTransitions = 9;
+  r.dfa.duplicateTransitions = 4;
+  r.dfa.hashCollisions = 1;
+  r.dfa.hashSaves = 5;
+  r.dfa.equalDfas = 6;
+  r.classes.startConditionCount = 2;
+  r.classes.classCount = 3;
+  r.classes.classStoreUsed = 17;
+  r.classes.reusedClasses = 1;
+  r.classes.ecCount = 5;
+  r.caret_used = true;
+  r.compression = {.tableEnd = 50, .pairCapacity = 2000, .templatePairCapacity = 2500, .peakPairs = 60,
+                   .templateCount = 2, .emptyEntries = 8, .protos = 4, .templateUses = 3, .metaClassCount = 3};
+  r.reallocations = 1;
+  EXPECT_EQ(endRun(*init, 1), 1);
+  EXPECT_EQ(statisticsBody(init->messages.lines()),
+            (Lines{
+                "  scanner options: -pv -Cem -Sdir/sk",
+                "  40/2000 NFA states",
+                "  10/1000 DFA states (33 words)",
+                "  3 rules",
+                "  compressed tables always backtrack",
+                "  Beginning-of-line patterns used",
+                "  2/40 start conditions",
+                "  7 epsilon states, 2 double epsilon states",
+                "  3/100 character classes needed 17/500 words of storage, 1 reused",
+                "  12 state/nextstate pairs created",
+                "  9/4 unique/duplicate transitions",
+                "  12/1000 base-def entries created",
+                "  50/2000 (peak 60) nxt-chk entries created",
+                "  6/2500 (peak 10) template nxt-chk entries created",
+                "  8 empty table entries",
+                "  4 protos created",
+                "  2 templates created, 3 uses",
+                "  5/128 equivalence classes created",
+                "  3/128 meta-equivalence classes created",
+                "  1 (5 saved) hash collisions, 6 DFAs equal",
+                "  1 sets of reallocations needed",
+                // 2 × (10 states + 2 templates) + 2 × 50 pairs + 128 codes + 5 classes
+                "  257 total table entries needed",
+            }));
+}
+
+TEST_F(FrameTest, StatisticsOfFullTables) {
+  ScopedEnv skel("ZEDEDOD_SKEL", "sk");
+  auto init = initialise({"-v8", "-Cfe", "-b", "-L", "x.l"});
+  ASSERT_EQ(init->exitStatus, -1);
+  ScanRun& r = *init->run;
+  r.dfa.stateCount = 10;
+  r.dfa.backtrackingStates = 2;
+  r.classes.ecCount = 7;
+  EXPECT_EQ(endRun(*init, 1), 1);
+  const Lines body = statisticsBody(init->messages.lines());
+  ASSERT_EQ(body.size(), 15u);
+  EXPECT_EQ(body[0], "  scanner options: -bLv8 -Cfe -Ssk");
+  EXPECT_EQ(body[4], "  2 backtracking (non-accepting) states");
+  EXPECT_EQ(Lines(body.begin() + 10, body.end()), (Lines{
+                                                       "  70 table entries",
+                                                       "  7/256 equivalence classes created",
+                                                       "  0 (0 saved) hash collisions, 0 DFAs equal",
+                                                       "  0 sets of reallocations needed",
+                                                       "  326 total table entries needed",
+                                                   }));
+}
+
+TEST_F(FrameTest, StatisticsAfterAnOptionError) {
+  const Lines lines = run({"-v", "-Cq", "x.l"});
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "ZedEdod: unknown -C option 'q'");
+  EXPECT_EQ(lines[3], "  scanner options: -v -C");
+}
+
+TEST_F(FrameTest, DisplayNameAndLineDirective) {
+  auto plain = initialise({"-t", "-Ssk", "x.l"});
+  ASSERT_EQ(plain->exitStatus, -1);
+  plain->run->line_directive(*plain->run->output);
+  EXPECT_EQ(plain->run->output->contents(), "# line 1 \"x.l\"\n");
+
+  auto unit = initialise({"-t", "-Ssk", "x.l"}, "Calc.ly");
+  ASSERT_EQ(unit->exitStatus, -1);
+  unit->run->line_no = 12;
+  unit->run->line_directive(*unit->run->output);
+  EXPECT_EQ(unit->run->output->contents(), "# line 12 \"Calc.ly\"\n");
+  unit->run->line_message("bad rule");
+  EXPECT_EQ(unit->messages.lines(), Lines{"\"Calc.ly\", line 12: bad rule"});
+
+  auto off = initialise({"-t", "-L", "-Ssk", "x.l"});
+  off->run->line_directive(*off->run->output);
+  EXPECT_EQ(off->run->output->contents(), "");
+
+  // The name stands in a C string literal.
+  writeFile(dir_ / "a\\\"b.l", "");
+  auto odd = initialise({"-t", "-Ssk", "a\\\"b.l"});
+  ASSERT_EQ(odd->exitStatus, -1);
+  odd->run->line_directive(*odd->run->output);
+  EXPECT_EQ(odd->run->output->contents(), "# line 1 \"a\\\\\\\"b.l\"\n");
+}
+
+TEST_F(FrameTest, InputFilesFollowOneAnother) {
+  writeFile(dir_ / "y.l", "second\n");
+  auto init = initialise({"-t", "-Ssk", "x.l", "y.l"});
+  ASSERT_EQ(init->exitStatus, -1);
+  ScanRun& r = *init->run;
+  EXPECT_EQ(r.inputName, "x.l");
+  EXPECT_EQ(r.input->contents(), "%%\na  ECHO;\n");
+  EXPECT_TRUE(r.next_input_file());
+  EXPECT_EQ(r.inputName, "y.l");
+  EXPECT_EQ(r.input->contents(), "second\n");
+  EXPECT_FALSE(r.next_input_file());
+  EXPECT_EQ(r.inputName, "y.l");
+}
+
+TEST_F(FrameTest, StartingEquivalenceClassLists) {
+  auto withClasses = initialise({"-t", "-Ssk", "x.l"});
+  ASSERT_EQ(withClasses->exitStatus, -1);
+  const VeduDaviz::Classes& on = withClasses->run->classes;
+  ASSERT_EQ(on.ec_next.size(), 129u);
+  EXPECT_EQ(on.ec_of[1], 0);
+  EXPECT_EQ(on.ec_next[1], 2);
+  EXPECT_EQ(on.ec_of[64], 63);
+  EXPECT_EQ(on.ec_next[64], 65);
+  EXPECT_EQ(on.ec_of[128], 127);
+  EXPECT_EQ(on.ec_next[128], 0);
+
+  auto without = initialise({"-t", "-8", "-C", "-Ssk", "x.l"});
+  ASSERT_EQ(without->exitStatus, -1);
+  const VeduDaviz::Classes& off = without->run->classes;
+  ASSERT_EQ(off.ec_of.size(), 257u);
+  for (int c : {1, 100, 256}) {
+    EXPECT_EQ(off.ec_of[c], c);
+    EXPECT_EQ(off.ec_next[c], VeduDaviz::kNoLink);
+  }
+}
+
+TEST_F(FrameTest, RunsDoNotShareState) {
+  int status = 0;
+  const Lines first = run({"-Cf", "-Ssk", "x.l"}, &status);
+  EXPECT_EQ(first, Lines{kNotYet});
+  EXPECT_EQ(status, 1);
+  // Had the first run's -C and full table survived, this -Cm would be refused.
+  EXPECT_EQ(run({"-Cm", "-Ssk", "x.l"}), Lines{kNotYet});
+  EXPECT_EQ(run({"-b", "-Ssk", "x.l"}, nullptr, "unit.ly"), run({"-b", "-Ssk", "x.l"}, nullptr, "unit.ly"));
+  yarel::MessageList messages;
+  EXPECT_FALSE(RunScannerGenerator({"-Ssk", "x.l"}, messages));
+  EXPECT_EQ(messages.lines(), Lines{kNotYet});
+}
+
+TEST_F(FrameTest, CommandLineProgram) {
+  const std::string cd = "cd " + yarel::test::shellQuote(dir_.path().string()) + " && ";
+  const std::string program = yarel::test::shellQuote((yarel::test::programDir() / "zededod").string());
+  auto none = yarel::test::runCommand(cd + program + " 2>&1");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.output, "ZedEdod: input file \"standard input (stdin)\" is not supported. \n");
+
+  auto together = yarel::test::runCommand(cd + program + " -bC x.l 2>&1");
+  EXPECT_EQ(together.exitCode, 1);
+  EXPECT_EQ(together.output, "ZedEdod: -C flag must be given separately\n");
+
+  auto notYet = yarel::test::runCommand(cd + program + " -Ssk x.l 2>&1");
+  EXPECT_EQ(notYet.exitCode, 1);
+  EXPECT_EQ(notYet.output, std::string(kNotYet) + "\n");
+  EXPECT_FALSE(fs::exists(dir_ / "lex_yy.c"));
+
+  auto help = yarel::test::runCommand(cd + program + " --help 2>/dev/null");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.output.rfind("usage: zededod", 0), 0u) << help.output;
+}
+
+}  // namespace

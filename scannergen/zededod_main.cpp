@@ -1,0 +1,40 @@
+// zededod: the scanner generator as a command-line program. Each message line of
+// the run goes to standard error; the exit status is the run's exit status.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "message_list.h"
+#include "zededod.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zededod [-bdfFiILnpstTv8] [-C[efFm]] [-ooutput-file] [-Sskeleton-file] file ...\n"
+    "  -b  write the backtracking report (lex.bck)\n"
+    "  -d  compile the scanner's debug code\n"
+    "  -f  full transition tables; -F  full-speed tables\n"
+    "  -I  interactive scanner; -i  case-insensitive patterns\n"
+    "  -L  no #line directives in the output\n"
+    "  -p  performance warnings; -v  usage statistics\n"
+    "  -s  no default rule; -t  write the scanner to standard output\n"
+    "  -T  trace the generator's phases; -8  8-bit characters\n"
+    "  -C  table compression: e equivalence classes, m meta-equivalence classes,\n"
+    "      f full table, F full speed (default -Cem)\n"
+    "  -o  output file (default lex_yy.c), given as -ofile\n"
+    "  -S  skeleton file, given as -Sfile (default $ZEDEDOD_SKEL, $ZEDEDODENV,\n"
+    "      $TEV/usr/lib/zededod.skel, else zededod.ske)\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() == 1 && arguments[0] == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  yarel::MessageList messages;
+  const int status = RunScannerGeneratorWithExitCode(arguments, messages);
+  for (const std::string& line : messages.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  return status;
+}

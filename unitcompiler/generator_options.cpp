@@ -1,0 +1,124 @@
+// GeneratorOptions: defaults, and Load and Save through a settings store.
+#include "generator_options.h"
+
+#include <variant>
+
+#include "settings_store.h"
+
+namespace yarel {
+
+namespace {
+
+// One stored value, bound to its field. The table's order is the stored order.
+struct Field {
+  const char* name;
+  std::variant<bool GeneratorOptions::*, std::int32_t GeneratorOptions::*, std::string GeneratorOptions::*>
+      member;
+};
+
+const Field kFields[] = {
+    {"ZedEdodBacktrack", &GeneratorOptions::ZedEdodBacktrack},
+    {"ZedEdodTraceDisplay", &GeneratorOptions::ZedEdodTraceDisplay},
+    {"ZedEdodIdentUpperLower", &GeneratorOptions::ZedEdodIdentUpperLower},
+    {"VeduDavizfaced", &GeneratorOptions::VeduDavizfaced},
+    {"ZedEdodNoLinePrepMacro", &GeneratorOptions::ZedEdodNoLinePrepMacro},
+    {"ZedEdod8Bits", &GeneratorOptions::ZedEdod8Bits},
+    {"ZedEdodOptimized", &GeneratorOptions::ZedEdodOptimized},
+    {"ZedEdodSkelton", &GeneratorOptions::ZedEdodSkelton},
+    {"ZedEdodExtension", &GeneratorOptions::ZedEdodExtension},
+    {"VavOdidoDefTokenOutput", &GeneratorOptions::VavOdidoDefTokenOutput},
+    {"VavOdidoTrace", &GeneratorOptions::VavOdidoTrace},
+    {"VavOdidoNoLinePrepMacro", &GeneratorOptions::VavOdidoNoLinePrepMacro},
+    {"VavOdidoOutFileCreation", &GeneratorOptions::VavOdidoOutFileCreation},
+    {"VavOdidoSimple", &GeneratorOptions::VavOdidoSimple},
+    {"VavOdidoHairy", &GeneratorOptions::VavOdidoHairy},
+    {"VavOdidoExtension", &GeneratorOptions::VavOdidoExtension},
+};
+
+constexpr std::int32_t kLastCompressionIndex = 5;
+
+std::int32_t ClampCompressionIndex(std::int32_t stored) {
+  if (stored < 0) return -1;
+  return stored > kLastCompressionIndex ? kLastCompressionIndex : stored;
+}
+
+// Applies one stored value; false when the reading has to stop here.
+bool LoadField(const Field& field, const StoredValue* stored, GeneratorOptions& options) {
+  if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
+    if (stored == nullptr || stored->type != StoredValue::Type::kInteger) return false;
+    options.**flag = stored->integer != 0;
+  } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {
+    if (stored == nullptr || stored->type != StoredValue::Type::kInteger) return false;
+    options.**number = ClampCompressionIndex(stored->integer);
+  } else {
+    auto text = std::get<std::string GeneratorOptions::*>(field.member);
+    if (stored == nullptr) {
+      options.*text = "";
+    } else if (stored->type == StoredValue::Type::kString) {
+      options.*text = stored->text;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<bool> ParseFlag(std::string_view value) {
+  static const char* const kTrue[] = {"1", "true", "on", "yes"};
+  static const char* const kFalse[] = {"0", "false", "off", "no"};
+  for (const char* word : kTrue)
+    if (EqualsIgnoringCase(value, word)) return true;
+  for (const char* word : kFalse)
+    if (EqualsIgnoringCase(value, word)) return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DefaultSkeletonPath(const char* fileName) {
+  return std::string("$(YAREL)") + kPathSeparator + fileName;
+}
+
+void LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options) {
+  const std::optional<KeyValues> key = store.readKey(kSettingsKey);
+  if (!key) return;
+  for (const Field& field : kFields) {
+    if (!LoadField(field, key->find(field.name), options)) return;
+  }
+}
+
+bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
+                          bool resetRequested) {
+  if (resetRequested) return store.deleteKey(kSettingsKey);
+  KeyValues values;
+  for (const Field& field : kFields) {
+    if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
+      values.set(field.name, StoredValue::Integer(options.**flag ? 1 : 0));
+    } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {
+      values.set(field.name, StoredValue::Integer(options.**number));
+    } else {
+      values.set(field.name, StoredValue::String(options.*std::get<std::string GeneratorOptions::*>(field.member)));
+    }
+  }
+  return store.writeValues(kSettingsKey, values);
+}
+
+bool SetGeneratorOption(GeneratorOptions& options, std::string_view name, std::string_view value) {
+  for (const Field& field : kFields) {
+    if (name != field.name) continue;
+    if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
+      const std::optional<bool> parsed = ParseFlag(value);
+      if (!parsed) return false;
+      options.**flag = *parsed;
+    } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {
+      if (value.size() != 1 || value[0] < '0' || value[0] > '0' + kLastCompressionIndex) return false;
+      options.**number = value[0] - '0';
+    } else {
+      options.*std::get<std::string GeneratorOptions::*>(field.member) = std::string(value);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace yarel

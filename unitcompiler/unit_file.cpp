@@ -1,0 +1,243 @@
+// SplitUnit and FinishUnit: a unit file in, section files and queue entries out;
+// section files and generator outputs in, <base>.h and <base>.cpp out.
+#include "unit_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "file_names.h"
+
+namespace yarel {
+
+namespace {
+
+struct SectionKind {
+  const char* beginMarker;
+  const char* endMarker;
+  const char* fileSuffix;
+  bool lineAligned;  // starts with blank lines so that its line numbers are the unit's
+  bool queued;       // its section file goes to a generator
+};
+
+// In the order in which the begin markers are tested.
+const SectionKind kSections[] = {
+    {"@BEGIN_HEADER", "@END_HEADER", "_head_.h", false, false},
+    {"@BEGIN_DECLARATION", "@END_DECLARATION", "_decl_.cpp", false, false},
+    {"@BEGIN_LEX", "@END_LEX", "_lex_.l", true, true},
+    {"@BEGIN_YACC", "@END_YACC", "_yacc_.y", true, true},
+    {"@BEGIN_IMPLEMENTATION", "@END_IMPLEMENTATION", "_impl_.cpp", false, false},
+};
+
+const SectionKind& kHeaderSection = kSections[0];
+const SectionKind& kDeclarationSection = kSections[1];
+const SectionKind& kLexSection = kSections[2];
+const SectionKind& kYaccSection = kSections[3];
+const SectionKind& kImplementationSection = kSections[4];
+
+std::string SystemReason(int error) { return std::system_category().message(error); }
+
+void ReportUnreadable(UserNotices& notices, const std::string& name, int error) {
+  notices.showMessage("ファイル \"" + name + "\" を読み込めません。(" + SystemReason(error) + ")",
+                      kErrorCaption);
+}
+
+void ReportUnwritable(UserNotices& notices, const std::string& name, int error) {
+  notices.showMessage("ファイル \"" + name + "\" を書き込めません。(" + SystemReason(error) + ")",
+                      kErrorCaption);
+}
+
+// Reads a whole text file; CR LF reads as one line feed. On failure returns false
+// with the system's error number in `error`.
+bool ReadTextFile(const std::string& name, std::string& contents, int& error) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) {
+    error = errno;
+    return false;
+  }
+  std::string raw;
+  char buffer[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, n);
+  const bool failed = std::ferror(file) != 0;
+  error = errno;
+  std::fclose(file);
+  if (failed) return false;
+  contents.clear();
+  contents.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    contents.push_back(raw[i]);
+  }
+  return true;
+}
+
+// Creates (or truncates) a text file and writes `contents` to it.
+bool WriteTextFile(const std::string& name, const std::string& contents, int& error) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) {
+    error = errno;
+    return false;
+  }
+  bool ok = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  if (!ok) error = errno;
+  if (std::fclose(file) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  return ok;
+}
+
+bool Contains(std::string_view text, const char* marker) { return text.find(marker) != std::string_view::npos; }
+
+// The unit name as a C string literal's contents.
+std::string EscapedForLiteral(const std::string& name) {
+  std::string escaped;
+  for (char c : name) {
+    if (c == '\\' || c == '"') escaped.push_back('\\');
+    escaped.push_back(c);
+  }
+  return escaped;
+}
+
+// The start of a header, declaration or implementation section file: a line
+// directive naming the unit line that follows, so that the C++ compiler's messages
+// point into the unit file. Left out when the user turned line directives off for
+// both generators.
+std::string LineDirective(const GeneratorOptions& options, long line, const std::string& unitName) {
+  if (options.ZedEdodNoLinePrepMacro && options.VavOdidoNoLinePrepMacro) return {};
+  return "# line " + std::to_string(line) + " \"" + EscapedForLiteral(unitName) + "\"\n";
+}
+
+// One section being collected while the unit is read.
+struct OpenSection {
+  const SectionKind* kind = nullptr;
+  std::string fileName;
+  std::string contents;
+};
+
+}  // namespace
+
+std::vector<QueueEntry> SplitUnit(const std::string& path, const GeneratorOptions& options,
+                                  UserNotices& notices) {
+  notices.setProgressText("Yarel unit start compile...");
+  const FileNameParts unit = SplitFileName(path);
+
+  std::string text;
+  int error = 0;
+  if (!ReadTextFile(unit.name, text, error)) {
+    ReportUnreadable(notices, path, error);
+    return {};
+  }
+
+  // Section files are written whole when their section ends, so that an entry is
+  // queued only for a complete file and a failed write stops the split cleanly.
+  auto writeSection = [&](const OpenSection& section) {
+    if (WriteTextFile(section.fileName, section.contents, error)) return true;
+    ReportUnwritable(notices, unit.directory + section.fileName, error);
+    return false;
+  };
+
+  std::vector<QueueEntry> entries;
+  OpenSection open;
+  long lineCounter = 0;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find('\n', position);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (end - position > kUnitChunkBytes) end = position + kUnitChunkBytes;
+    const std::string_view line(text.data() + position, end - position);
+    position = end;
+    ++lineCounter;
+
+    if (open.kind != nullptr) {
+      if (!Contains(line, open.kind->endMarker)) {
+        open.contents.append(line);
+        continue;
+      }
+      if (!writeSection(open)) return {};
+      if (open.kind->queued) entries.push_back({unit.directory + open.fileName, unit.name});
+      open = OpenSection{};
+      continue;
+    }
+    for (const SectionKind& kind : kSections) {
+      if (!Contains(line, kind.beginMarker)) continue;
+      open.kind = &kind;
+      open.fileName = unit.baseName + kind.fileSuffix;
+      open.contents = kind.lineAligned ? std::string(static_cast<std::size_t>(lineCounter), '\n')
+                                       : LineDirective(options, lineCounter + 1, unit.name);
+      break;
+    }
+  }
+
+  if (open.kind != nullptr) {
+    notices.showMessage(std::string("ユニット終了宣言子 \"") + open.kind->endMarker + "\" がみつかりません。",
+                        kErrorCaption);
+    if (!writeSection(open)) return {};
+  }
+  entries.push_back({unit.directory + unit.baseName + ".ly2", {}});
+  return entries;
+}
+
+void FinishUnit(const std::string& path, const GeneratorOptions& options, UserNotices& notices) {
+  notices.setProgressText("Yarel unit after process...");
+  const FileNameParts unit = SplitFileName(path);
+  const std::string& base = unit.baseName;
+
+  std::vector<std::string> mergedFiles;  // deleted only once both results are written
+  int error = 0;
+  // Appends the part `name` with one line feed to `target`; false when it exists but
+  // cannot be read. A part that does not exist adds nothing.
+  auto appendPart = [&](const std::string& name, std::string& target, bool& found) {
+    found = false;
+    std::error_code ignored;
+    if (!std::filesystem::exists(name, ignored)) return true;
+    std::string contents;
+    if (!ReadTextFile(name, contents, error)) {
+      ReportUnreadable(notices, unit.directory + name, error);
+      return false;
+    }
+    target += contents;
+    target += '\n';
+    mergedFiles.push_back(name);
+    found = true;
+    return true;
+  };
+
+  std::string header;
+  bool haveHeader = false;
+  if (!appendPart(base + kHeaderSection.fileSuffix, header, haveHeader)) return;
+
+  std::string implementation;
+  bool haveImplementation = haveHeader;
+  if (haveHeader) implementation = "#include \"" + base + ".h\"\n";
+  struct Part {
+    std::string name;
+    std::string sectionFile;  // deleted along with a generator's output
+  };
+  const Part parts[] = {
+      {base + kDeclarationSection.fileSuffix, {}},
+      {base + "_yacc_." + options.VavOdidoExtension, base + kYaccSection.fileSuffix},
+      {base + "_lex_." + options.ZedEdodExtension, base + kLexSection.fileSuffix},
+      {base + kImplementationSection.fileSuffix, {}},
+  };
+  for (const Part& part : parts) {
+    bool found = false;
+    if (!appendPart(part.name, implementation, found)) return;
+    if (found && !part.sectionFile.empty()) mergedFiles.push_back(part.sectionFile);
+    haveImplementation = haveImplementation || found;
+  }
+
+  if (haveHeader && !WriteTextFile(base + ".h", header, error)) {
+    ReportUnwritable(notices, unit.directory + base + ".h", error);
+    return;
+  }
+  if (haveImplementation && !WriteTextFile(base + ".cpp", implementation, error)) {
+    ReportUnwritable(notices, unit.directory + base + ".cpp", error);
+    return;
+  }
+  for (const std::string& name : mergedFiles) std::remove(name.c_str());
+}
+
+}  // namespace yarel

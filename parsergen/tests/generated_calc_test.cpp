@@ -141,4 +141,26 @@ TEST(GeneratedParserWarnings, NoneInAnyStandard) {
   }
 }
 
+// The command-line program end to end: a good grammar gives a parser that
+// works; a grammar with an error exits 1 and leaves the earlier parser alone.
+TEST(GeneratedParserProgram, CommandLineRun) {
+  TempDir dir;
+  yarel::test::writeFile(dir / "calc.y", kCalculator);
+  const std::string program = yarel::test::shellQuote((yarel::test::programDir() / "vavodido").string());
+  const std::string skeleton = yarel::test::shellQuote((yarel::test::programDir() / "vavodido.sim").string());
+  const std::string cd = "cd " + yarel::test::shellQuote(dir.path().string()) + " && ";
+  auto result = yarel::test::runCommand(cd + program + " -s " + skeleton + " -o calc.c calc.y");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "");
+  result = compile(dir.path(), yarel::test::cCompiler(), strictFlags(), {"calc.c"}, "calc");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(runProgram(dir.path(), "calc", "2^10\n").output, "1024\nresult 0\n");
+
+  const std::string parser = yarel::test::readFile(dir / "calc.c");
+  yarel::test::writeFile(dir / "calc.y", "%%\ne: e '+' | missing;\n");
+  result = yarel::test::runCommand(cd + program + " -s " + skeleton + " -o calc.c calc.y");
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_EQ(yarel::test::readFile(dir / "calc.c"), parser);
+}
+
 }  // namespace

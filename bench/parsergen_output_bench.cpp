@@ -1,0 +1,201 @@
+// Speed of the parser generator end to end and of the parsers it writes.
+//
+//   BM_Generate/<modules>  one whole run (reading, analysis, tables, skeleton
+//                          copy, parser file on disk) on a synthetic grammar text
+//                          of 17 rules and 2 tokens per module.
+//   BM_ParseRate           a generated statement-language parser, compiled with
+//                          the C compiler at -O2, parsing a long token stream held
+//                          in memory; the counter is tokens per second.
+//
+//   build/bin/parsergen_output_bench [--benchmark_filter=...]
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "message_list.h"
+#include "vavodido.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch directory for the benchmark's files, removed at the end.
+struct Scratch {
+  Scratch() {
+    path = fs::temp_directory_path() / ("vavodido-bench-" + std::to_string(std::rand()) + "-" +
+                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(path);
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string skeleton() { return (fs::path(YAREL_BENCH_PROGRAM_DIR) / "vavodido.sim").string(); }
+
+// Declarations with expressions over two operator levels, argument lists,
+// optional and nullable parts, qualified names: per module 17 rules, 7
+// nonterminals and 2 tokens of its own.
+std::string syntheticGrammar(int modules) {
+  std::string declarations = "%token id num";
+  std::string rules = "program : program item | ;\n";
+  for (int m = 0; m < modules; ++m) {
+    const std::string k = std::to_string(m);
+    declarations += " kw" + k + " op" + k;
+    rules += "item : decl" + k + " ;\n";
+    rules += "decl" + k + " : kw" + k + " name" + k + " '=' expr" + k + " ';' | kw" + k + " name" + k + " opt" + k +
+             " ';' ;\n";
+    rules += "opt" + k + " : | '(' args" + k + " ')' ;\n";
+    rules += "args" + k + " : expr" + k + " | args" + k + " ',' expr" + k + " ;\n";
+    rules += "expr" + k + " : expr" + k + " op" + k + " term" + k + " | term" + k + " ;\n";
+    rules += "term" + k + " : term" + k + " '*' factor" + k + " | factor" + k + " ;\n";
+    rules += "factor" + k + " : name" + k + " | num | '(' expr" + k + " ')' | factor" + k + " '[' expr" + k +
+             " ']' ;\n";
+    rules += "name" + k + " : id | name" + k + " '.' id ;\n";
+  }
+  return declarations + "\n%%\n" + rules;
+}
+
+void BM_Generate(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path grammar = scratch.path / "synthetic.y";
+  const fs::path parser = scratch.path / "synthetic.c";
+  writeText(grammar, syntheticGrammar(static_cast<int>(state.range(0))));
+  const std::vector<std::string> args = {"-s", skeleton(), "-o", parser.string(), grammar.string()};
+  for (auto _ : state) {
+    yarel::MessageList messages;
+    if (!RunParserGenerator(args, messages)) {
+      state.SkipWithError("the parser generator failed");
+      break;
+    }
+  }
+  state.counters["modules"] = static_cast<double>(state.range(0));
+  state.counters["parser_bytes"] = static_cast<double>(fs::exists(parser) ? fs::file_size(parser) : 0);
+}
+
+// A statement language with values computed in the actions, and a program that
+// parses a long stream of valid statements from memory and reports how long
+// yyparse took.
+const char* kStatementGrammar = R"(
+%{
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+%}
+%token ID NUM IF WHILE
+%right '='
+%left '+' '-'
+%left '*' '/'
+%%
+program:  /* empty */                      { $$ = 0; }
+        | program stmt                     { $$ = $1 + $2; }
+        ;
+stmt:     expr ';'                         { $$ = $1; }
+        | '{' program '}'                  { $$ = $2; }
+        | IF '(' expr ')' stmt             { $$ = $3 ? $5 : 0; }
+        | WHILE '(' expr ')' stmt          { $$ = $3 + $5; }
+        ;
+expr:     ID '=' expr                      { $$ = $3; }
+        | expr '+' expr                    { $$ = $1 + $3; }
+        | expr '-' expr                    { $$ = $1 - $3; }
+        | expr '*' expr                    { $$ = $1 * $3; }
+        | expr '/' expr                    { $$ = $3 ? $1 / $3 : 0; }
+        | '(' expr ')'                     { $$ = $2; }
+        | ID                               { $$ = $1; }
+        | NUM                              { $$ = $1; }
+        ;
+%%
+static int *tokens;
+static long count, position;
+int yylex(void)
+{
+  if (position >= count) return 0;
+  yylval = (int) (position & 7);
+  return tokens[position++];
+}
+void yyerror(const char *message) { fprintf(stderr, "%s at token %ld\n", message, position); }
+
+static void add(int token) { tokens[count++] = token; }
+/* x = (a + 3) * b - 4 / c ;   while (x) { y = y + 1 ; if (y) z = y * 2 ; } */
+static void statements(void)
+{
+  static const int pattern[] = {
+    ID, '=', '(', ID, '+', NUM, ')', '*', ID, '-', NUM, '/', ID, ';',
+    WHILE, '(', ID, ')', '{', ID, '=', ID, '+', NUM, ';', IF, '(', ID, ')', ID, '=', ID, '*', NUM, ';', '}'
+  };
+  size_t i;
+  for (i = 0; i < sizeof pattern / sizeof pattern[0]; ++i) add(pattern[i]);
+}
+
+int main(int argc, char **argv)
+{
+  long wanted = argc > 1 ? atol(argv[1]) : 1000000;
+  struct timespec start, end;
+  int result;
+  tokens = (int *) malloc((size_t) (wanted + 64) * sizeof *tokens);
+  if (!tokens) return 3;
+  while (count < wanted) statements();
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  result = yyparse();
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  printf("%d %ld %.9f\n", result, count,
+         (double) (end.tv_sec - start.tv_sec) + (double) (end.tv_nsec - start.tv_nsec) * 1e-9);
+  free(tokens);
+  return result;
+}
+)";
+
+void BM_ParseRate(benchmark::State& state) {
+  Scratch scratch;
+  writeText(scratch.path / "statements.y", kStatementGrammar);
+  yarel::MessageList messages;
+  const std::string parser = (scratch.path / "statements.c").string();
+  if (!RunParserGenerator({"-s", skeleton(), "-o", parser, (scratch.path / "statements.y").string()}, messages)) {
+    state.SkipWithError("the parser generator failed");
+    return;
+  }
+  const std::string program = (scratch.path / "statements").string();
+  const std::string build = std::string(YAREL_BENCH_C_COMPILER) + " -O2 -o '" + program + "' '" + parser + "'";
+  if (std::system(build.c_str()) != 0) {
+    state.SkipWithError("the generated parser did not compile");
+    return;
+  }
+  const long tokens = state.range(0);
+  double seconds = 0;
+  long parsed = 0;
+  for (auto _ : state) {
+    const std::string command = "'" + program + "' " + std::to_string(tokens);
+    std::FILE* pipe = popen(command.c_str(), "r");
+    int result = -1;
+    long count = 0;
+    double elapsed = 0;
+    const bool read = pipe && std::fscanf(pipe, "%d %ld %lf", &result, &count, &elapsed) == 3;
+    if (pipe) pclose(pipe);
+    if (!read || result != 0) {
+      state.SkipWithError("the generated parser failed");
+      break;
+    }
+    state.SetIterationTime(elapsed);
+    seconds += elapsed;
+    parsed += count;
+  }
+  if (seconds > 0) state.counters["tokens_per_second"] = static_cast<double>(parsed) / seconds;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Generate)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseRate)->Arg(10000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

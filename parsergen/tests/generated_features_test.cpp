@@ -1,0 +1,423 @@
+// Generated parsers compiled and run, one grammar feature at a time: mid-rule
+// actions with typed values, pure parsers with locations, growing stacks and
+// their overflow, the trace, lazy token reading, error recovery that always
+// ends, and the semantic parser with guards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "generated_support.h"
+
+namespace {
+
+using namespace vavodido_test;
+using yarel::test::TempDir;
+
+struct Built {
+  TempDir dir;
+  std::string error;  // empty when the program was built
+};
+
+// Generates, compiles (C or C++) and links `name` from `grammar`.
+void build(Built& built, const std::string& name, const std::string& grammar, bool cxx,
+           std::vector<std::string> options = {}) {
+  const Generation generated = generate(built.dir.path(), name, grammar, std::move(options));
+  if (generated.exitCode != 0) {
+    built.error = "generation failed: " + ::testing::PrintToString(generated.messages);
+    return;
+  }
+  const std::string compiler = cxx ? yarel::test::cxxCompiler() : yarel::test::cCompiler();
+  const auto result = compile(built.dir.path(), compiler, strictFlags(), {name + ".c"}, name);
+  if (result.exitCode != 0) built.error = "compilation failed: " + result.output;
+}
+
+class GeneratedFeatureTest : public ::testing::TestWithParam<bool> {
+ protected:
+  bool cxx() const { return GetParam(); }
+};
+
+const std::string kMidRuleUnion = R"(
+%{
+#include <stdio.h>
+#include <string.h>
+int yylex(void);
+void yyerror(const char *message);
+%}
+%union { int number; const char *text; }
+%token <number> NUM
+%token <text> WORD
+%type <number> sum
+%type <text> name
+%%
+items:  /* empty */
+      | items item
+      ;
+item:   name { printf("begin %s\n", $1); $<number>$ = (int) strlen($1); }
+        '=' sum ';' { printf("%s = %d (name of %d, line %d)\n", $1, $4, $<number>2, @1.first_line); }
+      ;
+name:   WORD
+      ;
+sum:    NUM
+      | sum '+' NUM { $$ = $1 + $3; }
+      ;
+%%
+#include <ctype.h>
+static char words[16][32];
+static int nextWord, line = 1;
+int yylex(void)
+{
+  int c;
+  do {
+    c = getchar();
+    if (c == '\n') ++line;
+  } while (c == ' ' || c == '\n');
+  yylloc.first_line = yylloc.last_line = line;
+  if (c == EOF) return 0;
+  if (isdigit(c)) {
+    yylval.number = 0;
+    while (isdigit(c)) { yylval.number = yylval.number * 10 + (c - '0'); c = getchar(); }
+    ungetc(c, stdin);
+    return NUM;
+  }
+  if (isalpha(c)) {
+    char *word = words[nextWord++ % 16];
+    int length = 0;
+    while (isalpha(c) && length < 31) { word[length++] = (char) c; c = getchar(); }
+    word[length] = 0;
+    ungetc(c, stdin);
+    yylval.text = word;
+    return WORD;
+  }
+  return c;
+}
+void yyerror(const char *message) { printf("%s\n", message); }
+int main(void) { printf("result %d\n", yyparse()); return 0; }
+)";
+
+TEST_P(GeneratedFeatureTest, MidRuleActionsAndTypedValues) {
+  Built built;
+  build(built, "midrule", kMidRuleUnion, cxx());
+  ASSERT_EQ(built.error, "");
+  EXPECT_EQ(runProgram(built.dir.path(), "midrule", "x = 1 + 2 ;\nlong = 40 + 1 + 1 ;\n").output,
+            "begin x\nx = 3 (name of 1, line 1)\nbegin long\nlong = 42 (name of 4, line 2)\nresult 0\n");
+}
+
+// Pure: the parser's yylval, yylloc, yychar and yynerrs are its own, so the
+// program's globals of those names stay untouched; the scanner gets addresses.
+const std::string kPureLocations = R"(
+%pure_parser
+%{
+#include <stdio.h>
+%}
+%token NUM
+%%
+list:   /* empty */
+      | list e ';'      { printf("%d at %d.%d-%d.%d\n", $2, @2.first_line, @2.first_column,
+                                 @2.last_line, @2.last_column); }
+      | list error ';'  { printf("error before %d.%d\n", @3.first_line, @3.first_column); }
+      ;
+e:      NUM
+      | e '+' NUM       { $$ = $1 + $3; printf("plus at %d.%d\n", @2.first_line, @2.first_column); }
+      ;
+%%
+#include <ctype.h>
+double yylval = 1.5, yychar = 2.5, yynerrs = 3.5;
+static int line = 1, column = 0;
+static int peek(void)
+{
+  int c = getchar();
+  ungetc(c, stdin);
+  return c;
+}
+static int next(void)
+{
+  int c = getchar();
+  if (c == '\n') {
+    ++line;
+    column = 0;
+  } else {
+    ++column;
+  }
+  return c;
+}
+int yylex(YYSTYPE *value, YYLTYPE *location)
+{
+  int c;
+  do c = next(); while (c == ' ' || c == '\n');
+  location->first_line = location->last_line = line;
+  location->first_column = location->last_column = column;
+  if (c == EOF) return 0;
+  if (!isdigit(c)) return c;
+  *value = c - '0';
+  while (isdigit(peek())) {
+    *value = *value * 10 + (next() - '0');
+    location->last_column = column;
+  }
+  return NUM;
+}
+void yyerror(const char *message) { printf("%s\n", message); }
+int main(void)
+{
+  int result = yyparse();
+  printf("result %d, globals %g %g %g\n", result, yylval, yychar, yynerrs);
+  return 0;
+}
+)";
+
+TEST_P(GeneratedFeatureTest, PureParserWithLocations) {
+  Built built;
+  build(built, "pure", kPureLocations, cxx());
+  ASSERT_EQ(built.error, "");
+  EXPECT_EQ(runProgram(built.dir.path(), "pure", "12 + 3;\n  7\n + 100 ;\n+ ;\n").output,
+            "plus at 1.4\n15 at 1.1-1.6\nplus at 3.2\n107 at 2.3-3.6\nparse error\nerror before 4.3\n"
+            "result 0, globals 1.5 2.5 3.5\n");
+}
+
+// The warnings check of the calculator, for the other kinds of parser: pure
+// with locations, impure with locations and typed values; with and without -t.
+TEST(GeneratedParserWarnings, NoneForPureAndLocationParsers) {
+  TempDir dir;
+  for (const std::string* grammar : {&kPureLocations, &kMidRuleUnion}) {
+    for (const bool trace : {false, true}) {
+      const std::string name = std::string(grammar == &kPureLocations ? "pure" : "union") + (trace ? "_t" : "");
+      const Generation generated =
+          generate(dir.path(), name, *grammar, trace ? std::vector<std::string>{"-t"} : std::vector<std::string>{});
+      ASSERT_EQ(generated.exitCode, 0) << ::testing::PrintToString(generated.messages);
+      for (const auto& [compilers, standards] :
+           {std::pair{cCompilers(), std::vector<std::string>{"c99", "c2x"}},
+            std::pair{cxxCompilers(), std::vector<std::string>{"c++11", "c++2b"}}})
+        for (const std::string& compiler : compilers)
+          for (const std::string& standard : standards) {
+            const auto result =
+                compile(dir.path(), compiler, std::string(strictFlags()) + " -std=" + standard, {name + ".c"}, "");
+            EXPECT_EQ(result.exitCode, 0) << compiler << " -std=" << standard << " " << name << "\n" << result.output;
+          }
+    }
+  }
+}
+
+// Nesting grows the stacks from 200 entries up to 10000; deeper input ends the
+// parse with "parser stack overflow" and 2.
+const std::string kNesting = R"(
+%pure_parser
+%{
+#include <stdio.h>
+%}
+%token NUM
+%%
+top:    e               { printf("depth %d\n", $1); }
+      ;
+e:      NUM             { $$ = 0; }
+      | '(' e ')'       { $$ = $2 + 1; }
+      ;
+%%
+int yylex(YYSTYPE *value)
+{
+  int c = getchar();
+  *value = 0;
+  if (c == EOF || c == '\n') return 0;
+  return c == '1' ? NUM : c;
+}
+void yyerror(const char *message) { printf("%s\n", message); }
+int main(void) { printf("result %d\n", yyparse()); return 0; }
+)";
+
+TEST_P(GeneratedFeatureTest, StacksGrowUntilTheirLimit) {
+  Built built;
+  build(built, "nesting", kNesting, cxx());
+  ASSERT_EQ(built.error, "");
+  auto nested = [](int depth) { return std::string(depth, '(') + "1" + std::string(depth, ')') + "\n"; };
+  EXPECT_EQ(runProgram(built.dir.path(), "nesting", nested(199)).output, "depth 199\nresult 0\n");
+  EXPECT_EQ(runProgram(built.dir.path(), "nesting", nested(9990)).output, "depth 9990\nresult 0\n");
+  EXPECT_EQ(runProgram(built.dir.path(), "nesting", nested(10000)).output, "parser stack overflow\nresult 2\n");
+  EXPECT_EQ(runProgram(built.dir.path(), "nesting", nested(30000)).output, "parser stack overflow\nresult 2\n");
+}
+
+// The parser reads a token only when the state's action depends on it: a
+// line's result is printed before the scanner is asked for the next line.
+const std::string kLazy = std::string(R"(
+%{
+#include <stdio.h>
+int yylex(void);
+void yyerror(const char *message);
+%}
+%token NUM
+%left '+'
+%%
+list:   /* empty */
+      | list e '\n'     { printf("= %d\n", $2); }
+      ;
+e:      NUM
+      | e '+' e         { $$ = $1 + $3; }
+      ;
+%%
+)") + R"(
+#include <ctype.h>
+int yylex(void)
+{
+  int c;
+  printf("read\n");
+  do c = getchar(); while (c == ' ');
+  if (c == EOF) return 0;
+  if (isdigit(c)) { yylval = c - '0'; return NUM; }
+  return c;
+}
+void yyerror(const char *message) { printf("%s\n", message); }
+int main(void) { printf("result %d\n", yyparse()); return 0; }
+)";
+
+TEST_P(GeneratedFeatureTest, TokensAreReadOnlyWhenNeeded) {
+  Built built;
+  build(built, "lazy", kLazy, cxx());
+  ASSERT_EQ(built.error, "");
+  EXPECT_EQ(runProgram(built.dir.path(), "lazy", "1+2\n4\n").output,
+            "read\nread\nread\nread\n= 3\nread\nread\n= 4\nread\nresult 0\n");
+}
+
+// With -t the parser traces tokens, states and reductions on standard error
+// once the program sets yydebug; without yydebug it stays silent.
+TEST_P(GeneratedFeatureTest, TraceUnderDashT) {
+  Built built;
+  build(built, "trace", kLazy, cxx(), {"-t"});
+  ASSERT_EQ(built.error, "");
+  EXPECT_EQ(runProgram(built.dir.path(), "trace", "1\n").output, "read\nread\n= 1\nread\nresult 0\n");
+
+  // The same grammar, this time with the trace switched on from main.
+  Built traced;
+  std::string grammar = kLazy;
+  grammar.replace(grammar.find("int main(void) {"), 16, "int main(void) { yydebug = 1;");
+  build(traced, "trace", grammar, cxx(), {"-t"});
+  ASSERT_EQ(traced.error, "");
+  const std::string output = runProgram(traced.dir.path(), "trace", "1\n").output;
+  for (const char* expected : {"Entering state 0", "Next token is", "(NUM)", "Shifting token", "Reducing by rule 3",
+                               "Reducing by rule 2", "State stack: 0", "Now at end of input", "Input accepted"})
+    EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, GeneratedFeatureTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Cxx" : "C"; });
+
+// Error recovery ends on every input. The grammar below has a state that acts
+// on no token at all (after E '<' E the only candidate is the nonassociative
+// '<'), entered without reading; recovery there must eat input rather than
+// cycle. The program parses every token sequence up to length 6, with and
+// without yyerrok in the error rule, under a time limit.
+TEST(GeneratedRecovery, EndsOnEveryInput) {
+  const std::string grammarBase = R"(
+%{
+#include <stdio.h>
+int yylex(void);
+void yyerror(const char *message);
+%}
+%nonassoc '<'
+%%
+S: E '<' 'z' ;
+E: E '<' E | 'n' | error ERROR_ACTION ;
+%%
+static int tokens[8];
+static int count, position;
+int yylex(void) { return position < count ? tokens[position++] : 0; }
+static int errors;
+void yyerror(const char *message) { (void) message; ++errors; }
+int main(void)
+{
+  static const int alphabet[4] = {'<', 'n', 'z', 256};
+  int results[3] = {0, 0, 0};
+  int length, code, i;
+  /* The case the recovery must get right, then every sequence. */
+  tokens[0] = '<'; tokens[1] = 256; count = 2; position = 0;
+  printf("first %d\n", yyparse());
+  for (length = 0; length <= 6; ++length) {
+    int total = 1;
+    for (i = 0; i < length; ++i) total *= 4;
+    for (code = 0; code < total; ++code) {
+      int rest = code, result;
+      for (i = 0; i < length; ++i) { tokens[i] = alphabet[rest % 4]; rest /= 4; }
+      count = length;
+      position = 0;
+      result = yyparse();
+      if (result >= 0 && result <= 2) ++results[result];
+    }
+  }
+  printf("accepted %d rejected %d\n", results[0], results[1]);
+  return 0;
+}
+)";
+  for (const char* action : {"", "{ yyerrok; }"}) {
+    std::string grammar = grammarBase;
+    grammar.replace(grammar.find("ERROR_ACTION"), 12, action);
+    Built built;
+    build(built, "recover", grammar, false);
+    ASSERT_EQ(built.error, "") << action;
+    const auto result = yarel::test::runCommand(
+        "timeout 60 " + yarel::test::shellQuote((built.dir.path() / "recover").string()) + " 2>&1");
+    EXPECT_EQ(result.exitCode, 0) << action << "\n" << result.output;
+    EXPECT_EQ(result.output.substr(0, 8), "first 1\n") << action << "\n" << result.output;
+    EXPECT_NE(result.output.find("accepted "), std::string::npos) << action << "\n" << result.output;
+  }
+}
+
+// The semantic parser: actions and guards as the hairy skeleton runs them,
+// compiled as C with the guard file beside it. A guard that sets yyerror
+// rejects its reduction; yymsg is reported (through the grammar's YYREPORT)
+// and recovery takes over.
+TEST(GeneratedSemanticParser, GuardsRejectReductions) {
+  const std::string grammar = R"(
+%semantic_parser
+%{
+#include <stdio.h>
+#define YYREPORT(message) printf("%s\n", message)
+%}
+%token NUM
+%left '+'
+%%
+list:   /* empty */
+      | list e '\n'     { printf("%d\n", $2); }
+      | list error '\n' { printf("skipped\n"); }
+      ;
+e:      e '+' e         { $$ = $1 + $3; }
+      | NUM %guard { if ($1 > 100) { yyerror = 1; yymsg = "number too large"; } }
+                        { $$ = $1; }
+      ;
+%%
+#include <ctype.h>
+int yylex(void)
+{
+  int c;
+  do c = getchar(); while (c == ' ');
+  if (c == EOF) return 0;
+  if (isdigit(c)) {
+    int v = 0;
+    while (isdigit(c)) { v = v * 10 + (c - '0'); c = getchar(); }
+    ungetc(c, stdin);
+    yylval = v;
+    return NUM;
+  }
+  return c;
+}
+int main(void) { printf("result %d\n", yyparse()); return 0; }
+)";
+  for (const bool trace : {false, true}) {
+    Built built;
+    const Generation generated =
+        generate(built.dir.path(), "sem", grammar, trace ? std::vector<std::string>{"-t"} : std::vector<std::string>{});
+    ASSERT_EQ(generated.exitCode, 0) << ::testing::PrintToString(generated.messages);
+    for (const std::string& compiler : cCompilers()) {
+      // The guard file's fixed frame uses an old-style definition without a
+      // result type, which current compilers warn about; only the parser file
+      // is held to the strict flags.
+      auto result = compile(built.dir.path(), compiler, std::string(strictFlags()) + " -std=c99 -c", {"sem.c"}, "sem.o");
+      ASSERT_EQ(result.exitCode, 0) << compiler << "\n" << result.output;
+      result = compile(built.dir.path(), compiler, "-w -c", {"sem.guc"}, "guard.o");
+      ASSERT_EQ(result.exitCode, 0) << compiler << "\n" << result.output;
+      result = yarel::test::runCommand("cd " + yarel::test::shellQuote(built.dir.path().string()) + " && " +
+                                       compiler + " sem.o guard.o -o sem 2>&1");
+      ASSERT_EQ(result.exitCode, 0) << compiler << "\n" << result.output;
+      EXPECT_EQ(runProgram(built.dir.path(), "sem", "1+2\n200+1\n3+4\n").output,
+                "3\nnumber too large\nskipped\n7\nresult 0\n");
+    }
+  }
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 /* A small calculator: integers, + - * / and parentheses, one expression a line. */
 %{
+#include <ctype.h>
 #include <stdio.h>
 int yylex(void);
 void yyerror(const char *message);
@@ -16,6 +17,7 @@ input:    /* empty */
         ;
 line:     '\n'
         | exp '\n'              { printf("%d\n", $1); }
+        | error '\n'            { yyerrok; }
         ;
 exp:      NUM                   { $$ = $1; }
         | exp '+' exp           { $$ = $1 + $3; }
@@ -26,3 +28,25 @@ exp:      NUM                   { $$ = $1; }
         | '(' exp ')'           { $$ = $2; }
         ;
 %%
+int yylex(void) {
+  int c = getchar();
+  while (c == ' ' || c == '\t') c = getchar();
+  if (c == EOF) return 0;
+  if (isdigit(c)) {
+    yylval = 0;
+    while (isdigit(c)) {
+      yylval = yylval * 10 + (c - '0');
+      c = getchar();
+    }
+    ungetc(c, stdin);
+    return NUM;
+  }
+  return c;
+}
+
+void yyerror(const char *message) {
+  fflush(stdout); /* keep the order of results and messages */
+  fprintf(stderr, "%s\n", message);
+}
+
+int main(void) { return yyparse(); }

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Yarel and runs the main job: the generators on the
-# example grammar in examples/, showing what they report.
+# Sets up the machine, builds Yarel and runs the main job: the parser generator on
+# the example grammar in examples/, then the parser it wrote, compiled and fed a
+# few lines of input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bin=$PWD/build/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/calc.y "$work/"
 cd "$work"
-echo "== vavodido -v -d calc.y"
-status=0
-"$OLDPWD/build/bin/vavodido" -v -d -s "$OLDPWD/build/bin/vavodido.sim" calc.y || status=$?
-echo "exit status: $status"
-ls -1
+
+echo "== vavodido -v -d -o calc.c calc.y"
+"$bin/vavodido" -v -d -s "$bin/vavodido.sim" -o calc.c calc.y
+echo "exit status 0; files: $(ls | tr '\n' ' ')"
+echo
+echo "== cc calc.c && ./calc"
+cc -O2 -Wall -Wextra -o calc calc.c
+printf '1 + 2 * 3\n-(4 - 10) / 2\n2 3\n2 * (3 + 4) * 6\n' | tee input.txt | ./calc 2>&1 | paste input.txt - | sed 's/\t/   =>   /'

@@ -30,4 +30,21 @@ std::vector<std::string> MessageList::linesFrom(std::size_t first) const {
   return {lines_.begin() + static_cast<std::ptrdiff_t>(first), lines_.end()};
 }
 
+void MessageLineWriter::write(std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') {
+      list_.append(std::move(pending_));
+      pending_.clear();
+    } else {
+      pending_.push_back(c);
+    }
+  }
+}
+
+void MessageLineWriter::flushPending() {
+  if (pending_.empty()) return;
+  list_.append(std::move(pending_));
+  pending_.clear();
+}
+
 }  // namespace yarel

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace yarel {
@@ -31,6 +32,22 @@ class MessageList {
  private:
   mutable std::mutex mutex_;
   std::vector<std::string> lines_;
+};
+
+// Turns a stream of text into lines of a MessageList: every line feed ends a line
+// (which is appended without it); text after the last line feed stays pending, so
+// one line can be assembled from several writes.
+class MessageLineWriter {
+ public:
+  explicit MessageLineWriter(MessageList& list) : list_(list) {}
+
+  void write(std::string_view text);
+  // Appends the pending text, if there is any, as a last line.
+  void flushPending();
+
+ private:
+  MessageList& list_;
+  std::string pending_;
 };
 
 }  // namespace yarel

@@ -10,6 +10,7 @@
 #include <exception>
 #include <new>
 
+#include "format.h"
 #include "message_list.h"
 #include "phases.h"
 #include "vavodido.h"
@@ -20,28 +21,8 @@ namespace {
 
 constexpr const char* kOptionString = "yvdlto:b:a:h:s:";
 
-std::string vformat(const char* format, std::va_list args) {
-  std::va_list copy;
-  va_copy(copy, args);
-  char small[512];
-  const int needed = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (needed < 0) return {};
-  if (static_cast<std::size_t>(needed) < sizeof small) return std::string(small, static_cast<std::size_t>(needed));
-  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<std::size_t>(needed));
-  return text;
-}
-
-std::string format(const char* fmt, ...) VAVODIDO_PRINTF(1, 2);
-std::string format(const char* fmt, ...) {
-  std::va_list args;
-  va_start(args, fmt);
-  std::string text = vformat(fmt, args);
-  va_end(args);
-  return text;
-}
+using yarel::format;
+using yarel::vformat;
 
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -82,18 +63,7 @@ Run::~Run() {
 // ---------------------------------------------------------------------------
 // Messages
 
-void Run::emitMessageText(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
-      messages_.append(std::move(pendingLine_));
-      pendingLine_.clear();
-    } else {
-      pendingLine_.push_back(c);
-    }
-  }
-}
-
-void Run::message_vprintf(const char* fmt, std::va_list args) { emitMessageText(vformat(fmt, args)); }
+void Run::message_vprintf(const char* fmt, std::va_list args) { messages_.write(vformat(fmt, args)); }
 
 void Run::message_printf(const char* fmt, ...) {
   std::va_list args;
@@ -104,7 +74,7 @@ void Run::message_printf(const char* fmt, ...) {
 
 void Run::message_putc(int c) {
   const char ch = static_cast<char>(c);
-  emitMessageText(std::string_view(&ch, 1));
+  messages_.write(std::string_view(&ch, 1));
 }
 
 void Run::fatal_error(std::string_view text) {
@@ -117,7 +87,7 @@ void Run::fatal_error(std::string_view text) {
   }
   line.append(text);
   line.push_back('\n');
-  emitMessageText(line);
+  messages_.write(line);
   end_run(1);
 }
 
@@ -144,7 +114,7 @@ void Run::internal_error(const char* routine) {
 GenFile* Run::open_file(int mode, const std::string& name) {
   auto file = std::make_unique<GenFile>(mode, name);
   if (!file->ok()) {
-    emitMessageText("vavodido: " + name + ": " + file->error() + "\n");
+    messages_.write("vavodido: " + name + ": " + file->error() + "\n");
     end_run(2);
   }
   registry_.push_back(std::move(file));
@@ -182,7 +152,7 @@ void Run::end_run(int code) {
     gf_close(tableText);
     if (!parser->close()) {
       // A parser file that could not be stored whole must not pass for a result.
-      emitMessageText("vavodido: " + parserFileName + ": " + parser->error() + "\n");
+      messages_.write("vavodido: " + parserFileName + ": " + parser->error() + "\n");
       gf_close(parser);
       std::remove(parserFileName.c_str());
       end_run(2);
@@ -329,18 +299,22 @@ void Run::openFiles() {
 // ---------------------------------------------------------------------------
 // Main sequence
 
-namespace {
-
-void runMainSequence(Run& run, std::vector<std::string>& argv) {
-  run.scanOptions(argv);
-  run.openFiles();
-  read_grammar(run);
+void analyse_grammar(Run& run) {
   remove_useless(run);
   build_derivations(run);
   build_nullable(run);
   generate_states(run);
   compute_lookaheads(run);
   resolve_conflicts(run);
+}
+
+namespace {
+
+void runMainSequence(Run& run, std::vector<std::string>& argv) {
+  run.scanOptions(argv);
+  run.openFiles();
+  read_grammar(run);
+  analyse_grammar(run);
   if (run.options.verbose)
     write_report(run);
   else

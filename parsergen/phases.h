@@ -31,6 +31,10 @@ void resolve_conflicts(Run& run);
 void conflict_log_terse(Run& run);
 void conflict_log_report(Run& run);
 
+// frame.cpp: the analysis phases above in their order, from the read grammar to
+// the resolved automaton.
+void analyse_grammar(Run& run);
+
 // report.cpp: the verbose state report (-v).
 void write_report(Run& run);
 

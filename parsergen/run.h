@@ -23,17 +23,11 @@
 #include <vector>
 
 #include "bitset.h"
+#include "format.h"
 #include "genfile.h"
 
-namespace yarel {
-class MessageList;
-}
+#include "message_list.h"
 
-#if defined(__GNUC__)
-#define VAVODIDO_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define VAVODIDO_PRINTF(fmt, args)
-#endif
 
 namespace VerezAdavo {
 
@@ -174,12 +168,12 @@ class Run {
   Run& operator=(const Run&) = delete;
 
   // ---- Reporting and exit services (never return where marked). ----
-  void message_printf(const char* format, ...) VAVODIDO_PRINTF(2, 3);
+  void message_printf(const char* format, ...) YAREL_PRINTF(2, 3);
   void message_vprintf(const char* format, std::va_list args);
   void message_putc(int c);
   // The text is shown verbatim with the display name and line; then end_run(1).
   [[noreturn]] void fatal_error(std::string_view text);
-  [[noreturn]] void fatal_errorf(const char* format, ...) VAVODIDO_PRINTF(2, 3);
+  [[noreturn]] void fatal_errorf(const char* format, ...) YAREL_PRINTF(2, 3);
   [[noreturn]] void limit_error(const char* table);
   [[noreturn]] void internal_error(const char* routine);
   [[noreturn]] void end_run(int code);
@@ -225,10 +219,7 @@ class Run {
   void openFiles();
 
  private:
-  void emitMessageText(std::string_view text);
-
-  yarel::MessageList& messages_;
-  std::string pendingLine_;
+  yarel::MessageLineWriter messages_;  // text without a final line feed is never shown
   std::string displaySource_;  // the display name before lower-casing
   bool displayNameKnown_ = false;
   std::vector<std::unique_ptr<GenFile>> registry_;
@@ -240,6 +231,6 @@ inline int gf_getc(GenFile* file) { return file->getc(); }
 inline void gf_ungetc(GenFile* file) { file->ungetc(); }
 inline void gf_rewind(GenFile* file) { file->rewind(); }
 // Formats and writes; returns the formatted length.
-int gf_printf(GenFile* file, const char* format, ...) VAVODIDO_PRINTF(2, 3);
+int gf_printf(GenFile* file, const char* format, ...) YAREL_PRINTF(2, 3);
 
 }  // namespace VerezAdavo

@@ -1,110 +1,7 @@
-// Generator files: opening, buffered writing, chunked line reading and closing.
+// The skeleton section copy.
 #include "genfile.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-
 namespace VeduDaviz {
-
-namespace {
-
-// Whole-file read; CR LF becomes LF, a lone CR stays.
-bool readWhole(const std::string& name, std::string& data, std::string& error) {
-  std::FILE* in = std::fopen(name.c_str(), "rb");
-  if (!in) {
-    error = std::strerror(errno);
-    return false;
-  }
-  std::string raw;
-  char chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) raw.append(chunk, n);
-  const bool failed = std::ferror(in) != 0;
-  const int readErrno = errno;
-  std::fclose(in);
-  if (failed) {
-    error = std::strerror(readErrno);
-    return false;
-  }
-  data.clear();
-  data.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    data.push_back(raw[i]);
-  }
-  return true;
-}
-
-}  // namespace
-
-GenFile::GenFile(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {
-  // The system would see only the part before a NUL byte: another file.
-  if (kind_ != Kind::kMemory && name_.find('\0') != std::string::npos) {
-    error_ = "invalid file name";
-    return;
-  }
-  switch (kind_) {
-    case Kind::kMemory:
-      ok_ = true;
-      break;
-    case Kind::kRead:
-      ok_ = readWhole(name_, data_, error_);
-      break;
-    case Kind::kCreate:
-      stream_ = std::fopen(name_.c_str(), "wb");
-      ok_ = stream_ != nullptr;
-      if (!ok_) error_ = std::strerror(errno);
-      break;
-  }
-}
-
-GenFile::~GenFile() { close(); }
-
-bool GenFile::getChunk(std::string& chunk, std::size_t limit) {
-  chunk.clear();
-  if (pos_ >= data_.size()) return false;
-  const std::size_t end = std::min(data_.size(), pos_ + limit);
-  const void* feed = std::memchr(data_.data() + pos_, '\n', end - pos_);
-  const std::size_t stop = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - data_.data()) + 1 : end;
-  chunk.assign(data_, pos_, stop - pos_);
-  pos_ = stop;
-  lastWasEnd_ = false;
-  return true;
-}
-
-void GenFile::flush() {
-  if (!stream_ || data_.empty()) return;
-#ifdef _WIN32
-  std::string converted;
-  converted.reserve(data_.size() + data_.size() / 16);
-  for (char c : data_) {
-    if (c == '\n') converted.push_back('\r');
-    converted.push_back(c);
-  }
-  const std::string& out = converted;
-#else
-  const std::string& out = data_;
-#endif
-  if (!writeFailed_ && std::fwrite(out.data(), 1, out.size(), stream_) != out.size()) {
-    writeFailed_ = true;
-    error_ = std::strerror(errno);
-  }
-  data_.clear();
-}
-
-bool GenFile::close() {
-  if (stream_) {
-    flush();
-    if (std::fclose(stream_) != 0 && !writeFailed_) {
-      writeFailed_ = true;
-      error_ = std::strerror(errno);
-    }
-    stream_ = nullptr;
-  }
-  closed_ = true;
-  return !writeFailed_;
-}
 
 bool copy_section(GenFile& from, GenFile& to) {
   // The chunk size of the line buffer the skeleton format was made for (512 bytes
@@ -117,5 +14,6 @@ bool copy_section(GenFile& from, GenFile& to) {
   }
   return false;
 }
+
 
 }  // namespace VeduDaviz

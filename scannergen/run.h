@@ -25,18 +25,11 @@
 #include <string_view>
 #include <vector>
 
+#include "format.h"
 #include "genfile.h"
 #include "helpers.h"
+#include "message_list.h"
 
-namespace yarel {
-class MessageList;
-}
-
-#if defined(__GNUC__)
-#define ZEDEDOD_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define ZEDEDOD_PRINTF(fmt, args)
-#endif
 
 namespace VeduDaviz {
 
@@ -139,7 +132,7 @@ class Run {
   Run& operator=(const Run&) = delete;
 
   // ---- Messages. Text is collected into lines; each line feed completes one. ----
-  void message(const char* format, ...) ZEDEDOD_PRINTF(2, 3);
+  void message(const char* format, ...) YAREL_PRINTF(2, 3);
   void message_text(std::string_view text);
   // Hands over text still waiting for its line feed as a line of its own.
   void flush_messages();
@@ -175,7 +168,7 @@ class Run {
   void line_directive(GenFile& file);
   // Writing to the output file.
   void out(std::string_view text);
-  void outf(const char* format, ...) ZEDEDOD_PRINTF(2, 3);
+  void outf(const char* format, ...) YAREL_PRINTF(2, 3);
 
   // ---- Table writers (the output file). ----
   void write_number(int value);
@@ -234,8 +227,7 @@ class Run {
   void writeStatistics();
   void endLine();
 
-  yarel::MessageList& messages_;
-  std::string pendingLine_;
+  yarel::MessageLineWriter messages_;
   std::vector<std::string> inputNames_;
   std::size_t nextInput_ = 0;
   bool outputCreated_ = false;  // a file of that name was created on disk

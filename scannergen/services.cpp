@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "format.h"
 #include "message_list.h"
 #include "run.h"
 
@@ -14,29 +15,8 @@ namespace VeduDaviz {
 
 namespace {
 
-std::string vformat(const char* format, std::va_list args) {
-  std::va_list copy;
-  va_copy(copy, args);
-  char small[512];
-  const int needed = std::vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (needed < 0) return {};
-  if (static_cast<std::size_t>(needed) < sizeof small) return std::string(small, static_cast<std::size_t>(needed));
-  // Longer texts are not cut: the buffer grows to fit.
-  std::string text(static_cast<std::size_t>(needed) + 1, '\0');
-  std::vsnprintf(text.data(), text.size(), format, args);
-  text.resize(static_cast<std::size_t>(needed));
-  return text;
-}
-
-std::string format(const char* fmt, ...) ZEDEDOD_PRINTF(1, 2);
-std::string format(const char* fmt, ...) {
-  std::va_list args;
-  va_start(args, fmt);
-  std::string text = vformat(fmt, args);
-  va_end(args);
-  return text;
-}
+using yarel::format;
+using yarel::vformat;
 
 // Only a plain file that the run created is removed: a name that stands for a
 // device or a link (-o /dev/null) must survive a failed run.
@@ -74,16 +54,7 @@ Run::~Run() {
 // ---------------------------------------------------------------------------
 // Messages
 
-void Run::message_text(std::string_view text) {
-  for (char c : text) {
-    if (c == '\n') {
-      messages_.append(std::move(pendingLine_));
-      pendingLine_.clear();
-    } else {
-      pendingLine_.push_back(c);
-    }
-  }
-}
+void Run::message_text(std::string_view text) { messages_.write(text); }
 
 void Run::message(const char* fmt, ...) {
   std::va_list args;
@@ -93,11 +64,7 @@ void Run::message(const char* fmt, ...) {
   message_text(text);
 }
 
-void Run::flush_messages() {
-  if (pendingLine_.empty()) return;
-  messages_.append(std::move(pendingLine_));
-  pendingLine_.clear();
-}
+void Run::flush_messages() { messages_.flushPending(); }
 
 void Run::line_message(std::string_view text) {
   message("\"%s\", line %d: %.*s\n", displayName.c_str(), line_no, static_cast<int>(text.size()), text.data());

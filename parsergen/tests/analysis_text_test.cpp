@@ -43,12 +43,7 @@ Analysed analyseText(const std::string& grammar, std::vector<std::string> option
     result.code = VerezAdavo::testing::read_grammar_only(run, options);
     if (result.code == VerezAdavo::testing::kReadingCompleted) {
       try {
-        remove_useless(run);
-        build_derivations(run);
-        build_nullable(run);
-        generate_states(run);
-        compute_lookaheads(run);
-        resolve_conflicts(run);
+        analyse_grammar(run);
         if (run.options.verbose)
           conflict_log_report(run);
         else

@@ -1,9 +1,11 @@
-#include "genfile.h"
+// Text files: opening, buffered writing, chunked line reading and closing.
+#include "text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-namespace VerezAdavo {
+namespace yarel {
 
 namespace {
 
@@ -36,26 +38,42 @@ bool readWhole(const std::string& name, std::string& data, std::string& error) {
 
 }  // namespace
 
-GenFile::GenFile(int mode, const std::string& name) : mode_(mode), name_(name) {
-  if (mode & kMemory) {
-    ok_ = true;
-  } else if (mode & kRead) {
-    ok_ = readWhole(name, data_, error_);
-  } else {
-    stream_ = std::fopen(name.c_str(), "wb");
-    ok_ = stream_ != nullptr;
-    if (!ok_) error_ = std::strerror(errno);
+TextFile::TextFile(Kind kind, std::string name) : kind_(kind), name_(std::move(name)) {
+  // The system would see only the part before a NUL byte: another file.
+  if (kind_ != Kind::kMemory && name_.find('\0') != std::string::npos) {
+    error_ = "invalid file name";
+    return;
+  }
+  switch (kind_) {
+    case Kind::kMemory:
+      ok_ = true;
+      break;
+    case Kind::kRead:
+      ok_ = readWhole(name_, data_, error_);
+      break;
+    case Kind::kCreate:
+      stream_ = std::fopen(name_.c_str(), "wb");
+      ok_ = stream_ != nullptr;
+      if (!ok_) error_ = std::strerror(errno);
+      break;
   }
 }
 
-GenFile::~GenFile() { close(); }
+TextFile::~TextFile() { close(); }
 
-void GenFile::rewind() {
-  pos_ = 0;
+bool TextFile::getChunk(std::string& chunk, std::size_t limit) {
+  chunk.clear();
+  if (pos_ >= data_.size()) return false;
+  const std::size_t end = std::min(data_.size(), pos_ + limit);
+  const void* feed = std::memchr(data_.data() + pos_, '\n', end - pos_);
+  const std::size_t stop = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - data_.data()) + 1 : end;
+  chunk.assign(data_, pos_, stop - pos_);
+  pos_ = stop;
   lastWasEnd_ = false;
+  return true;
 }
 
-void GenFile::flush() {
+void TextFile::flush() {
   if (!stream_ || data_.empty()) return;
 #ifdef _WIN32
   std::string converted;
@@ -75,7 +93,7 @@ void GenFile::flush() {
   data_.clear();
 }
 
-bool GenFile::close() {
+bool TextFile::close() {
   if (stream_) {
     flush();
     if (std::fclose(stream_) != 0 && !writeFailed_) {
@@ -84,7 +102,8 @@ bool GenFile::close() {
     }
     stream_ = nullptr;
   }
+  closed_ = true;
   return !writeFailed_;
 }
 
-}  // namespace VerezAdavo
+}  // namespace yarel

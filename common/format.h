@@ -1,0 +1,19 @@
+// printf-style formatting into a std::string of whatever length the text needs,
+// for the message and output routines of both generators.
+#pragma once
+
+#include <cstdarg>
+#include <string>
+
+#if defined(__GNUC__)
+#define YAREL_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define YAREL_PRINTF(fmt, args)
+#endif
+
+namespace yarel {
+
+std::string vformat(const char* format, std::va_list args);
+std::string format(const char* format, ...) YAREL_PRINTF(1, 2);
+
+}  // namespace yarel

@@ -141,6 +141,7 @@ int gf_printf(GenFile* file, const char* fmt, ...) {
 
 void Run::end_run(int code) {
   gf_close(actionText);
+  if (declText && declTextIsHeader_) declText->write("\n#endif\n");
   gf_close(declText);
   gf_close(guardFile);
   gf_close(grammarFile);
@@ -166,7 +167,11 @@ void Run::switch_to_semantic_files() {
   gf_close(skeleton);
   skeleton = open_file(GenFile::kRead | GenFile::kText, hairySkeletonName);
   GenFile* declHeader = open_file(GenFile::kCreate | GenFile::kText, declHeaderName);
+  // The parser file and its action code both include the declarations header; a
+  // guard keeps the union and the user's definitions from being seen twice.
+  declHeader->write("#ifndef YYSTH_INCLUDED\n#define YYSTH_INCLUDED\n");
   declHeader->write(declText->contents());
+  declTextIsHeader_ = true;
   gf_close(declText);
   declText = declHeader;
   guardFile = open_file(GenFile::kCreate | GenFile::kText, guardFileName);

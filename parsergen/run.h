@@ -222,6 +222,7 @@ class Run {
   yarel::MessageLineWriter messages_;  // text without a final line feed is never shown
   std::string displaySource_;  // the display name before lower-casing
   bool displayNameKnown_ = false;
+  bool declTextIsHeader_ = false;  // the declarations go to the .sth file
   std::vector<std::unique_ptr<GenFile>> registry_;
 };
 

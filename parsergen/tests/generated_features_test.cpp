@@ -368,12 +368,15 @@ TEST(GeneratedSemanticParser, GuardsRejectReductions) {
 %{
 #include <stdio.h>
 #define YYREPORT(message) printf("%s\n", message)
+static int twice(int n) { return 2 * n; }
 %}
-%token NUM
+%union { int n; }
+%token <n> NUM
+%type <n> e
 %left '+'
 %%
 list:   /* empty */
-      | list e '\n'     { printf("%d\n", $2); }
+      | list e '\n'     { printf("%d\n", twice($2) / 2); }
       | list error '\n' { printf("skipped\n"); }
       ;
 e:      e '+' e         { $$ = $1 + $3; }
@@ -391,7 +394,7 @@ int yylex(void)
     int v = 0;
     while (isdigit(c)) { v = v * 10 + (c - '0'); c = getchar(); }
     ungetc(c, stdin);
-    yylval = v;
+    yylval.n = v;
     return NUM;
   }
   return c;

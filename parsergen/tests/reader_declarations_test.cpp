@@ -144,7 +144,8 @@ TEST(ReaderDeclarations, SemanticParserMovesTheDeclarationsIntoTheirHeader) {
   const auto r = readGrammar("%{ before %}\n%semantic_parser\n%{ after %}\n%%\ns: ;\n", {"-l"});
   ASSERT_TRUE(r.completed()) << r.allMessages();
   EXPECT_TRUE(r.grammar.semanticParser);
-  EXPECT_EQ(r.decls, " before  after " + kLocationType + kDefaultStype);
+  // The header is guarded: the parser file and the action code both include it.
+  EXPECT_EQ(r.decls, "#ifndef YYSTH_INCLUDED\n#define YYSTH_INCLUDED\n before  after " + kLocationType + kDefaultStype);
   EXPECT_EQ(r.guards.find("\n    }\n}\n"), r.guards.size() - 9);
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_builder.h"
 #include "message_list.h"
 #include "vavodido.h"
 
@@ -44,27 +45,12 @@ void writeText(const fs::path& file, const std::string& text) { std::ofstream(fi
 
 std::string skeleton() { return (fs::path(YAREL_BENCH_PROGRAM_DIR) / "vavodido.sim").string(); }
 
-// Declarations with expressions over two operator levels, argument lists,
-// optional and nullable parts, qualified names: per module 17 rules, 7
-// nonterminals and 2 tokens of its own.
+// The synthetic grammar of the analysis benchmark as a grammar file: the tokens
+// of its modules declared, then its rules.
 std::string syntheticGrammar(int modules) {
   std::string declarations = "%token id num";
-  std::string rules = "program : program item | ;\n";
-  for (int m = 0; m < modules; ++m) {
-    const std::string k = std::to_string(m);
-    declarations += " kw" + k + " op" + k;
-    rules += "item : decl" + k + " ;\n";
-    rules += "decl" + k + " : kw" + k + " name" + k + " '=' expr" + k + " ';' | kw" + k + " name" + k + " opt" + k +
-             " ';' ;\n";
-    rules += "opt" + k + " : | '(' args" + k + " ')' ;\n";
-    rules += "args" + k + " : expr" + k + " | args" + k + " ',' expr" + k + " ;\n";
-    rules += "expr" + k + " : expr" + k + " op" + k + " term" + k + " | term" + k + " ;\n";
-    rules += "term" + k + " : term" + k + " '*' factor" + k + " | factor" + k + " ;\n";
-    rules += "factor" + k + " : name" + k + " | num | '(' expr" + k + " ')' | factor" + k + " '[' expr" + k +
-             " ']' ;\n";
-    rules += "name" + k + " : id | name" + k + " '.' id ;\n";
-  }
-  return declarations + "\n%%\n" + rules;
+  for (int m = 0; m < modules; ++m) declarations += " kw" + std::to_string(m) + " op" + std::to_string(m);
+  return declarations + "\n%%\n" + analysis_test::syntheticRules(modules);
 }
 
 void BM_Generate(benchmark::State& state) {

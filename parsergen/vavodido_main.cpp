@@ -1,10 +1,6 @@
 // vavodido: the parser generator as a command-line program. Each message line of
 // the run goes to standard error; the exit status is the run's exit code.
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "message_list.h"
+#include "generator_program.h"
 #include "vavodido.h"
 
 namespace {
@@ -21,14 +17,4 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  yarel::MessageList messages;
-  const int code = RunParserGeneratorWithExitCode(arguments, messages);
-  for (const std::string& line : messages.lines()) std::fprintf(stderr, "%s\n", line.c_str());
-  return code;
-}
+int main(int argc, char** argv) { return yarel::RunGeneratorProgram(argc, argv, kUsage, RunParserGeneratorWithExitCode); }

@@ -1,10 +1,6 @@
 // zededod: the scanner generator as a command-line program. Each message line of
 // the run goes to standard error; the exit status is the run's exit status.
-#include <cstdio>
-#include <string>
-#include <vector>
-
-#include "message_list.h"
+#include "generator_program.h"
 #include "zededod.h"
 
 namespace {
@@ -27,14 +23,4 @@ constexpr const char* kUsage =
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  yarel::MessageList messages;
-  const int status = RunScannerGeneratorWithExitCode(arguments, messages);
-  for (const std::string& line : messages.lines()) std::fprintf(stderr, "%s\n", line.c_str());
-  return status;
-}
+int main(int argc, char** argv) { return yarel::RunGeneratorProgram(argc, argv, kUsage, RunScannerGeneratorWithExitCode); }

@@ -11,15 +11,10 @@ namespace {
 
 using analysis_test::analyse;
 using analysis_test::AnalysisOptions;
-using analysis_test::GrammarBuilder;
+using analysis_test::grammarOf;
 using analysis_test::Until;
 using Targets = std::vector<std::int16_t>;
 
-VerezAdavo::Grammar grammarOf(const std::string& rules) {
-  GrammarBuilder b;
-  b.rules(rules);
-  return b.build();
-}
 
 std::unique_ptr<analysis_test::Analysis> automatonOf(const std::string& rules) {
   AnalysisOptions o;

@@ -233,11 +233,14 @@ inline std::string syntheticRules(int modules) {
   return text;
 }
 
-inline Grammar syntheticGrammar(int modules) {
+// The tables of a grammar given only by its rules (no precedence, no %expect).
+inline Grammar grammarOf(const std::string& rules) {
   GrammarBuilder b;
-  b.rules(syntheticRules(modules));
+  b.rules(rules);
   return b.build();
 }
+
+inline Grammar syntheticGrammar(int modules) { return grammarOf(syntheticRules(modules)); }
 
 // One run through the analysis phases on hand-made tables, the way the frame
 // calls them after reading.

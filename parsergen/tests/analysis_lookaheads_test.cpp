@@ -14,14 +14,9 @@ namespace {
 using analysis_test::analyse;
 using analysis_test::Analysis;
 using analysis_test::AnalysisOptions;
-using analysis_test::GrammarBuilder;
+using analysis_test::grammarOf;
 using analysis_test::Until;
 
-VerezAdavo::Grammar grammarOf(const std::string& rules) {
-  GrammarBuilder b;
-  b.rules(rules);
-  return b.build();
-}
 
 std::unique_ptr<Analysis> lookaheadsOf(const std::string& rules) {
   AnalysisOptions o;

@@ -11,15 +11,11 @@ namespace {
 
 using analysis_test::analyse;
 using analysis_test::AnalysisOptions;
+using analysis_test::grammarOf;
 using analysis_test::GrammarBuilder;
 using analysis_test::Until;
 using Lines = std::vector<std::string>;
 
-VerezAdavo::Grammar grammarOf(const std::string& rules) {
-  GrammarBuilder b;
-  b.rules(rules);
-  return b.build();
-}
 
 AnalysisOptions reductionOnly(bool verbose = false, bool fixedNames = false) {
   AnalysisOptions o;

@@ -53,13 +53,7 @@ class Resolver {
 
   void resolveState(int s) {
     BitWord* lookahead = c_.lookaheadSet.data();
-    std::fill(lookahead, lookahead + words_, 0);
-    for (std::int16_t target : a_.shifts[s]) {
-      if (target == 0) continue;
-      const int symbol = symbolOf(target);
-      if (symbol >= g_.ntokens) break;
-      bitSet(lookahead, symbol);
-    }
+    collect_shifted_tokens(run_, s, lookahead);
 
     const int first = la_.laIndex[s];
     const int end = la_.laIndex[s + 1];
@@ -137,7 +131,6 @@ struct StateCounts {
 };
 
 StateCounts countState(Run& run, int s) {
-  const Grammar& g = run.grammar;
   const Automaton& a = run.automaton;
   Lookaheads& la = run.lookaheads;
   Conflicts& c = run.conflicts;
@@ -149,14 +142,8 @@ StateCounts countState(Run& run, int s) {
   if (!a.shifts[s].empty()) {
     BitWord* shifted = c.shiftSet.data();
     BitWord* reduced = c.lookaheadSet.data();
-    std::fill(shifted, shifted + words, 0);
+    collect_shifted_tokens(run, s, shifted);
     std::fill(reduced, reduced + words, 0);
-    for (std::int16_t target : a.shifts[s]) {
-      if (target == 0) continue;
-      const int symbol = la.accessingSymbol[target];
-      if (symbol >= g.ntokens) break;
-      bitSet(shifted, symbol);
-    }
     for (int entry = first; entry < end; ++entry) orInto(reduced, la.laSet(entry), words);
     for (int w = 0; w < words; ++w) counts.shiftReduce += std::popcount(shifted[w] & reduced[w]);
   }
@@ -236,6 +223,19 @@ void writeSummary(Run& run) {
 }
 
 }  // namespace
+
+bool collect_shifted_tokens(const Run& run, int state, BitWord* set) {
+  std::fill(set, set + run.lookaheads.tokenSetSize, 0);
+  bool shiftsError = false;
+  for (std::int16_t target : run.automaton.shifts[static_cast<std::size_t>(state)]) {
+    if (target == 0) continue;
+    const int symbol = run.lookaheads.accessingSymbol[static_cast<std::size_t>(target)];
+    if (symbol >= run.grammar.ntokens) break;
+    bitSet(set, symbol);
+    if (symbol == run.grammar.errorToken) shiftsError = true;
+  }
+  return shiftsError;
+}
 
 void resolve_conflicts(Run& run) {
   Resolver resolver(run);

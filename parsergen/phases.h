@@ -30,6 +30,9 @@ void compute_lookaheads(Run& run);
 void resolve_conflicts(Run& run);
 void conflict_log_terse(Run& run);
 void conflict_log_report(Run& run);
+// Empties `set` and puts into it the tokens the state shifts (its non-zero
+// token entries); true when one of them is the error token.
+bool collect_shifted_tokens(const Run& run, int state, BitWord* set);
 
 // frame.cpp: the analysis phases above in their order, from the read grammar to
 // the resolved automaton.

@@ -24,8 +24,12 @@ class Reporter {
         la_(run.lookaheads),
         c_(run.conflicts),
         out_(run.report),
-        shiftSet_(static_cast<std::size_t>(la_.tokenSetSize), 0),
-        lookaheadSet_(static_cast<std::size_t>(la_.tokenSetSize), 0) {}
+        shiftSet_(run.conflicts.shiftSet),
+        lookaheadSet_(run.conflicts.lookaheadSet) {
+    // The working sets of conflict resolution serve here too.
+    shiftSet_.assign(static_cast<std::size_t>(la_.tokenSetSize), 0);
+    lookaheadSet_.assign(static_cast<std::size_t>(la_.tokenSetSize), 0);
+  }
 
   void writeTokenTypes();
   void writeState(int state);
@@ -46,14 +50,14 @@ class Reporter {
   bool collectShiftedTokens(int state);
   void reduceLine(int token, int rule, bool bracketed);
 
-  Run& run_;
+  const Run& run_;
   const Grammar& g_;
   const Automaton& a_;
   const Lookaheads& la_;
   const Conflicts& c_;
   GenFile* out_;
-  std::vector<BitWord> shiftSet_;
-  std::vector<BitWord> lookaheadSet_;
+  std::vector<BitWord>& shiftSet_;
+  std::vector<BitWord>& lookaheadSet_;
 };
 
 void Reporter::writeTokenTypes() {
@@ -124,16 +128,7 @@ void Reporter::writeActions(int state) {
 }
 
 bool Reporter::collectShiftedTokens(int state) {
-  std::fill(shiftSet_.begin(), shiftSet_.end(), 0);
-  bool shiftsError = false;
-  for (std::int16_t target : shifts(state)) {
-    if (target == 0) continue;
-    const int symbol = accessing(target);
-    if (symbol >= g_.ntokens) break;
-    bitSet(shiftSet_.data(), symbol);
-    if (symbol == g_.errorToken) shiftsError = true;
-  }
-  return shiftsError;
+  return collect_shifted_tokens(run_, state, shiftSet_.data());
 }
 
 void Reporter::reduceLine(int token, int rule, bool bracketed) {

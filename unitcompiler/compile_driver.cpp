@@ -113,7 +113,6 @@ void CompileDriver::startJob(FileAction action, const std::string& fileName, con
   const bool scanner = action == FileAction::kScannerJob;
   std::shared_ptr<MessagesWindow> window = services_.newMessagesWindow();
   if (!window) window = std::make_shared<MessagesWindow>();
-  window->OptList.clear();
   const GeneratorOptions options = services_.currentOptions();
   window->OptList = scanner ? ScannerJobArguments(options, fileName) : ParserJobArguments(options, fileName);
   window->setCaption(fileName);

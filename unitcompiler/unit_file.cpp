@@ -2,12 +2,12 @@
 // section files and generator outputs in, <base>.h and <base>.cpp out.
 #include "unit_file.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "file_names.h"
+#include "text_file.h"
 
 namespace yarel {
 
@@ -36,57 +36,35 @@ const SectionKind& kLexSection = kSections[2];
 const SectionKind& kYaccSection = kSections[3];
 const SectionKind& kImplementationSection = kSections[4];
 
-std::string SystemReason(int error) { return std::system_category().message(error); }
-
-void ReportUnreadable(UserNotices& notices, const std::string& name, int error) {
-  notices.showMessage("ファイル \"" + name + "\" を読み込めません。(" + SystemReason(error) + ")",
-                      kErrorCaption);
+void ReportUnreadable(UserNotices& notices, const std::string& name, const std::string& reason) {
+  notices.showMessage("ファイル \"" + name + "\" を読み込めません。(" + reason + ")", kErrorCaption);
 }
 
-void ReportUnwritable(UserNotices& notices, const std::string& name, int error) {
-  notices.showMessage("ファイル \"" + name + "\" を書き込めません。(" + SystemReason(error) + ")",
-                      kErrorCaption);
+void ReportUnwritable(UserNotices& notices, const std::string& name, const std::string& reason) {
+  notices.showMessage("ファイル \"" + name + "\" を書き込めません。(" + reason + ")", kErrorCaption);
 }
 
-// Reads a whole text file; CR LF reads as one line feed. On failure returns false
-// with the system's error number in `error`.
-bool ReadTextFile(const std::string& name, std::string& contents, int& error) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    error = errno;
+// Reads a whole text file (CR LF reads as one line feed); on failure `reason`
+// holds the system's text.
+bool ReadTextFile(const std::string& name, std::string& contents, std::string& reason) {
+  TextFile file(TextFile::Kind::kRead, name);
+  if (!file.ok()) {
+    reason = file.error();
     return false;
   }
-  std::string raw;
-  char buffer[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) raw.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  error = errno;
-  std::fclose(file);
-  if (failed) return false;
-  contents.clear();
-  contents.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    contents.push_back(raw[i]);
-  }
+  contents = file.contents();
   return true;
 }
 
 // Creates (or truncates) a text file and writes `contents` to it.
-bool WriteTextFile(const std::string& name, const std::string& contents, int& error) {
-  std::FILE* file = std::fopen(name.c_str(), "w");
-  if (file == nullptr) {
-    error = errno;
-    return false;
+bool WriteTextFile(const std::string& name, const std::string& contents, std::string& reason) {
+  TextFile file(TextFile::Kind::kCreate, name);
+  if (file.ok()) {
+    file.write(contents);
+    if (file.close()) return true;
   }
-  bool ok = std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  if (!ok) error = errno;
-  if (std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  return ok;
+  reason = file.error();
+  return false;
 }
 
 bool Contains(std::string_view text, const char* marker) { return text.find(marker) != std::string_view::npos; }
@@ -125,7 +103,7 @@ std::vector<QueueEntry> SplitUnit(const std::string& path, const GeneratorOption
   const FileNameParts unit = SplitFileName(path);
 
   std::string text;
-  int error = 0;
+  std::string error;
   if (!ReadTextFile(unit.name, text, error)) {
     ReportUnreadable(notices, path, error);
     return {};
@@ -186,7 +164,7 @@ void FinishUnit(const std::string& path, const GeneratorOptions& options, UserNo
   const std::string& base = unit.baseName;
 
   std::vector<std::string> mergedFiles;  // deleted only once both results are written
-  int error = 0;
+  std::string error;
   // Appends the part `name` with one line feed to `target`; false when it exists but
   // cannot be read. A part that does not exist adds nothing.
   auto appendPart = [&](const std::string& name, std::string& target, bool& found) {

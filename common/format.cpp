@@ -27,4 +27,17 @@ std::string format(const char* fmt, ...) {
   return text;
 }
 
+std::string escapedForLiteral(std::string_view name) {
+  std::string text;
+  for (char c : name) {
+    if (c == '\n') {
+      text += "\\n";
+      continue;
+    }
+    if (c == '\\' || c == '"') text.push_back('\\');
+    text.push_back(c);
+  }
+  return text;
+}
+
 }  // namespace yarel

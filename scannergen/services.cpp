@@ -25,20 +25,6 @@ bool isPlainFile(const std::string& name) {
   return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular;
 }
 
-// The display name goes into a C string literal.
-std::string quotedForC(std::string_view name) {
-  std::string text;
-  for (char c : name) {
-    if (c == '\\' || c == '"') text.push_back('\\');
-    if (c == '\n') {
-      text += "\\n";
-      continue;
-    }
-    text.push_back(c);
-  }
-  return text;
-}
-
 }  // namespace
 
 Run::Run(yarel::MessageList& messages, std::string_view unitSource)
@@ -265,7 +251,7 @@ void Run::action_text_copy() { copy_section(*actionText, *output); }
 
 void Run::line_directive(GenFile& file) {
   if (!options.lineDirectives || inputName.empty()) return;
-  file.write(format("# line %d \"%s\"\n", line_no, quotedForC(displayName).c_str()));
+  file.write(format("# line %d \"%s\"\n", line_no, yarel::escapedForLiteral(displayName).c_str()));
 }
 
 // Tables are written ten numbers to a line, with an empty line after every ten

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "file_names.h"
+#include "format.h"
 #include "text_file.h"
 
 namespace yarel {
@@ -69,23 +70,13 @@ bool WriteTextFile(const std::string& name, const std::string& contents, std::st
 
 bool Contains(std::string_view text, const char* marker) { return text.find(marker) != std::string_view::npos; }
 
-// The unit name as a C string literal's contents.
-std::string EscapedForLiteral(const std::string& name) {
-  std::string escaped;
-  for (char c : name) {
-    if (c == '\\' || c == '"') escaped.push_back('\\');
-    escaped.push_back(c);
-  }
-  return escaped;
-}
-
 // The start of a header, declaration or implementation section file: a line
 // directive naming the unit line that follows, so that the C++ compiler's messages
 // point into the unit file. Left out when the user turned line directives off for
 // both generators.
 std::string LineDirective(const GeneratorOptions& options, long line, const std::string& unitName) {
   if (options.ZedEdodNoLinePrepMacro && options.VavOdidoNoLinePrepMacro) return {};
-  return "# line " + std::to_string(line) + " \"" + EscapedForLiteral(unitName) + "\"\n";
+  return "# line " + std::to_string(line) + " \"" + escapedForLiteral(unitName) + "\"\n";
 }
 
 // One section being collected while the unit is read.

@@ -8,6 +8,7 @@
 #include <new>
 #include <system_error>
 
+#include "data_files.h"
 #include "message_list.h"
 #include "phases.h"
 #include "zededod.h"
@@ -107,10 +108,12 @@ void Run::chooseSkeleton() {
     options.skeletonName = value;
   } else if (const char* value = std::getenv("ZEDEDODENV")) {
     options.skeletonName = value;
-  } else if (const char* vendor = std::getenv("TEV")) {
-    options.skeletonName = std::string(vendor) + "/usr/lib/zededod.skel";
   } else {
-    options.skeletonName = kDefaultSkeleton;
+    // The fixed places give way to the skeleton shipped with the program when
+    // they hold none; a name the user gave is taken as it is.
+    const char* vendor = std::getenv("TEV");
+    options.skeletonName = yarel::ExistingOrDataFile(
+        vendor ? std::string(vendor) + "/usr/lib/zededod.skel" : std::string(kDefaultSkeleton), kDefaultSkeleton);
   }
 }
 

@@ -530,7 +530,8 @@ TEST_F(FrameTest, CommandLineProgram) {
   const std::string program = yarel::test::shellQuote((yarel::test::programDir() / "zededod").string());
   auto none = yarel::test::runCommand(cd + program + " 2>&1");
   EXPECT_EQ(none.exitCode, 1);
-  EXPECT_EQ(none.output, "ZedEdod: input file \"standard input (stdin)\" is not supported. \n");
+  EXPECT_EQ(none.output, "ZedEdod: input file \"standard input (stdin)\" is not supported. \n"
+                         "Try 'zededod --help' for more information.\n");
 
   auto together = yarel::test::runCommand(cd + program + " -bC x.l 2>&1");
   EXPECT_EQ(together.exitCode, 1);

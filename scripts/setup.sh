@@ -9,6 +9,9 @@ packages=(
   libbenchmark-dev                       # benchmark programs
   qt6-base-dev                           # the desktop program (Qt 6 Widgets)
   xvfb xauth                             # running the desktop program's tests headless
+  dpkg-dev                               # the Debian package's dependencies (dpkg-shlibdeps)
+  desktop-file-utils shared-mime-info    # checking the menu entry and the unit file type
+  groff-base                             # checking the manual pages
 )
 
 missing=()

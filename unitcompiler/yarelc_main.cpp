@@ -72,7 +72,6 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> overrides;
   bool defaults = false;
   bool verbose = false;
-  bool help = false;
   bool printArgs = false;
   std::vector<std::string> files;
 };
@@ -91,8 +90,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.files.push_back(word);
     } else if (word == "--") {
       filesOnly = true;
-    } else if (word == "--help") {
-      line.help = true;
     } else if (word == "--defaults") {
       line.defaults = true;
     } else if (word == "--verbose") {
@@ -114,7 +111,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       return UsageError("unknown option '" + word + "'");
     }
   }
-  if (line.help) return 0;
   if (line.printArgs && line.files.size() != 1) return UsageError("--print-args takes exactly one FILE");
   if (line.files.empty()) return UsageError("no FILE given");
   return 0;
@@ -157,10 +153,6 @@ int main(int argc, char** argv) {
 
   CommandLine line;
   if (const int status = ParseCommandLine(argc, argv, line)) return status;
-  if (line.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
 
   yarel::GeneratorOptions options;
   if (!line.defaults) yarel::LoadGeneratorOptions(*yarel::OpenUserSettingsStore(), options);

@@ -127,6 +127,16 @@ TEST_F(ProgramsTest, GrammarInAFreshFolderNeedsNoSkeletonOptionAndKeepsItsCase) 
   for (const std::string& name : names) EXPECT_EQ(name, "Calc.y");
 }
 
+TEST_F(ProgramsTest, ScannerInAFreshFolderNeedsNoSkeletonOptionAndKeepsItsCase) {
+  if (!fs::exists(yarel::test::programDir() / "zededod.ske")) GTEST_SKIP() << "no scanner skeleton ships yet";
+  writeFile(dir_ / "Words.l", "%%\n[a-z]+ { }\n%%\n");
+  auto result = run("zededod", "Words.l");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::vector<std::string> names = yarel::test::lineDirectiveNames(readFile(dir_ / "lex_yy.c"));
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) EXPECT_EQ(name, "Words.l");
+}
+
 TEST_F(ProgramsTest, InstalledProgramsFindTheirDataInShareYarel) {
   const fs::path root = installLike("vavodido");
   installLike("yarelc");

@@ -32,7 +32,6 @@ sum:    NUM
 \n          { return NL; }
 [ \t]       { }
 %%
-int yywrap() { return 1; }
 @END_LEX
 
 @BEGIN_IMPLEMENTATION

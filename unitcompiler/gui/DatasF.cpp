@@ -70,6 +70,7 @@ TDatas::TDatas(QWidget* owner) : QWidget(owner, Qt::Window), run_(std::make_shar
   CloseBtn->setDefault(true);
   CloseBtn->setEnabled(false);
   // The button fills the panel whatever the window's size.
+  CloseBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   auto* panelLayout = new QVBoxLayout(Panel1);
   panelLayout->setContentsMargins(0, 0, 0, 0);
   panelLayout->addWidget(CloseBtn);

@@ -2,8 +2,6 @@
 #include "new_unit.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -13,11 +11,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A template that cannot be read to its end (a directory under its name, a read
+// error) is no template: the result is false, never an exception.
 bool ReadWholeFile(const fs::path& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+  std::FILE* file = std::fopen(path.string().c_str(), "rb");
+  if (!file) return false;
+  char buffer[8192];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, got);
+  const bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
 }
 
 // Creates a file of a name no other file has, beside `target`, and opens it for

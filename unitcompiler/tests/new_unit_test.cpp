@@ -119,3 +119,43 @@ TEST(TemplateTest, DISABLED_CompilesWithTheDefaultSettingsIntoAWorkingCalculator
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsUtf8(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    char32_t code = length == 1 ? byte : byte & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+// The help picture opens these beside the program; the windows speak Japanese,
+// so do the guides, and a mis-encoded guide would show as noise.
+TEST(HelpDocumentsTest, ShipBesideTheProgramsAsUtf8GuidesOfTheirCommandLines) {
+  const struct {
+    const char* name;
+    const char* synopsis;
+  } documents[] = {{"vavodido.txt", "vavodido [-dltvy]"}, {"zededod.txt", "zededod [-bdfFiILnpstTv8]"}};
+  for (const auto& document : documents) {
+    const std::string text = readFile(yarel::test::programDir() / document.name);
+    EXPECT_TRUE(IsUtf8(text)) << document.name;
+    EXPECT_NE(text.find(document.synopsis), std::string::npos) << document.name;
+    EXPECT_NE(text.find("メッセージと対処"), std::string::npos) << document.name;
+  }
+  EXPECT_TRUE(IsUtf8(readFile(yarel::test::programDir() / yarel::kUnitTemplateName)));
+}
+
+}  // namespace

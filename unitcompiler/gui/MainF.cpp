@@ -321,12 +321,13 @@ void TMainForm::wakeOwner() {
 }
 
 void TMainForm::showQueue() {
+  // Called on every tick: the list is only rebuilt when the queue has changed.
   const std::deque<QueueEntry>& queue = driver_->queue();
-  if (RemFilesListBox->count() == static_cast<int>(queue.size())) {
-    // The queue only grows at the back and shrinks at the front: equal counts
-    // with an equal first entry mean an unchanged list.
-    if (queue.empty() || RemFilesListBox->item(0)->text() == Q(queue.front().path)) return;
+  bool same = RemFilesListBox->count() == static_cast<int>(queue.size());
+  for (int i = 0; same && i < RemFilesListBox->count(); ++i) {
+    same = RemFilesListBox->item(i)->text() == Q(queue[static_cast<std::size_t>(i)].path);
   }
+  if (same) return;
   RemFilesListBox->clear();
   for (const QueueEntry& entry : queue) RemFilesListBox->addItem(Q(entry.path));
 }

@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QUrl>
 #include <deque>
 #include <filesystem>
@@ -46,9 +48,10 @@ class FakeDesktop : public DesktopServices {
   }
   std::optional<QString> chooseFile(QWidget*, const FileDialogRequest& request) override {
     dialogs.push_back(request);
-    if (answers.empty()) return std::nullopt;  // the user cancels
-    std::optional<QString> answer = answers.front();
+    if (answers.empty()) return std::nullopt;
+    const QString answer = answers.front();
     answers.pop_front();
+    if (answer.isEmpty()) return std::nullopt;
     return answer;
   }
   void openDocument(const QString& path, const QString& workingDirectory) override {
@@ -57,7 +60,9 @@ class FakeDesktop : public DesktopServices {
 
   std::vector<Message> messages;
   std::vector<FileDialogRequest> dialogs;
-  std::deque<std::optional<QString>> answers;
+  // What the user picks in the next dialogs; without an answer, or with an empty
+  // one, the user cancels.
+  std::deque<QString> answers;
   std::vector<Opened> opened;
 };
 

@@ -35,7 +35,8 @@ TEST(NewUnitTest, SuggestedNamesCountFromOne) {
 TEST(NewUnitTest, TheTemplateIsCopiedByteForByteAlsoOverAnOldFile) {
   TempDir dir;
   // Line ends of either kind, a NUL byte and bytes that are no UTF-8 stay as they are.
-  const std::string contents = std::string("line\r\nnext\n\0\xff\xfe end", 20);
+  const char raw[] = "line\r\nnext\n\0\xff\xfe end";
+  const std::string contents(raw, sizeof raw - 1);
   writeFile(dir / "Yarel.unt", contents);
   ASSERT_TRUE(CreateUnitFromTemplate(dir / "Yarel.unt", dir / "a.ly"));
   EXPECT_EQ(readFile(dir / "a.ly"), contents);

@@ -183,9 +183,6 @@ void TMainForm::createControls() {
   QFont acceptFont = panelFont;
   acceptFont.setUnderline(true);
   Label6->setFont(acceptFont);
-  // The labels only tell; drops on them belong to the panel.
-  Label7->setAttribute(Qt::WA_TransparentForMouseEvents);
-  Label6->setAttribute(Qt::WA_TransparentForMouseEvents);
   connect(FileDropPanel, &TFileDropPanel::fileDrop, this, &TMainForm::FileDropPanelFileDrop);
 
   HelpImage = Place(new QLabel(this), "HelpImage", 8, 302, 32, 32);

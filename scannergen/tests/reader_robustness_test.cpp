@@ -77,11 +77,12 @@ TEST(ReaderRobustness, CutAtEveryByte) {
 }
 
 TEST(ReaderRobustness, SpecialCharactersEverywhere) {
+  // Three of them at each position, taking turns.
   const std::string specials = "\n\"[]{}%<>\\(|/$^";
-  for (std::size_t at = 0; at < kEverything.size(); at += 2) {
-    for (char c : specials) {
+  for (std::size_t at = 0; at < kEverything.size(); ++at) {
+    for (std::size_t k = 0; k < 3; ++k) {
       std::string spec = kEverything;
-      spec[at] = c;
+      spec[at] = specials[(at + 5 * k) % specials.size()];
       EXPECT_TRUE(endsWell(spec));
     }
   }

@@ -86,7 +86,7 @@ class Packer {
 
  private:
   void sortVectors();
-  int matchingBase(std::size_t position);
+  int matchingBase(std::size_t position, const std::string& content);
   static std::string contentKey(const TableVector& vector);
   static std::string fromKey(const TableVector& vector);
   int firstFit(const TableVector& vector, int low, int end) const;
@@ -121,14 +121,14 @@ void Packer::sortVectors() {
 // base of the nearest vector before it in that run with the same entries;
 // remembering the latest base of each content gives that base without
 // comparing the row with every vector of the run.
-int Packer::matchingBase(std::size_t position) {
+int Packer::matchingBase(std::size_t position, const std::string& content) {
   const int v = order_[position];
   const TableVector& vector = vectors_[static_cast<std::size_t>(v)];
   if (position == 0 || vectors_[static_cast<std::size_t>(order_[position - 1])].width() != vector.width() ||
       vectors_[static_cast<std::size_t>(order_[position - 1])].tally() != vector.tally())
     runBases_.clear();
   if (v >= tables_.nstates) return kFlag;
-  const auto found = runBases_.find(contentKey(vector));
+  const auto found = runBases_.find(content);
   return found == runBases_.end() ? kFlag : found->second;
 }
 
@@ -216,11 +216,12 @@ void Packer::pack() {
   lowZero_ = 0;
   for (std::size_t position = 0; position < order_.size(); ++position) {
     const int v = order_[position];
-    int base = matchingBase(position);
+    std::string content = contentKey(vectors_[static_cast<std::size_t>(v)]);
+    int base = matchingBase(position, content);
     if (base == kFlag) base = placeVector(v);
     tables_.bases[static_cast<std::size_t>(v)] = base;
     usedBases_.set(base + kTableSize);
-    runBases_[contentKey(vectors_[static_cast<std::size_t>(v)])] = base;
+    runBases_.insert_or_assign(std::move(content), base);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "message_list.h"
 #include "run.h"
 #include "testsupport.h"
@@ -245,8 +246,12 @@ TEST_F(FrameTest, SkeletonChoice) {
     std::vector<std::string> options;
     std::string expected;
   };
+  // Without any of them the shipped skeleton is searched in the data directories,
+  // never in the current directory; the tests' own directory holds none.
+  writeFile(dir_ / "zededod.ske", "stray\n%%\n");
+  const std::string shipped = yarel::DataDirectories().front() + "/zededod.ske";
   const std::vector<Case> cases = {
-      {nullptr, nullptr, nullptr, {}, "zededod.ske"},
+      {nullptr, nullptr, nullptr, {}, shipped},
       {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel"},
       {nullptr, "env.ske", "/opt/tev", {}, "env.ske"},
       {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske"},

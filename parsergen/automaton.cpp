@@ -19,21 +19,10 @@ namespace VerezAdavo {
 
 namespace {
 
-constexpr int kStateBuckets = 1009;
-
 bool usefulRule(const Grammar& g, int rule) { return g.rlhs[rule] >= 0; }
 
 // The rules of nonterminal index v, ended by -1.
 const std::int16_t* derivesOf(const Automaton& a, int v) { return a.derives.data() + a.derivesStart[v]; }
-
-// Calls visit(b) for every member of a bit set of `words` words, ascending.
-template <typename Visit>
-void forEachMember(const BitWord* set, int words, Visit visit) {
-  for (int w = 0; w < words; ++w) {
-    for (BitWord bits = set[w]; bits != 0; bits &= bits - 1)
-      visit(w * 32 + std::countr_zero(bits));
-  }
-}
 
 // Builds the states of one run; the working storage lives only as long as this.
 class StateBuilder {
@@ -44,11 +33,12 @@ class StateBuilder {
     prepareClosure();
     prepareKernels();
     a_.states.clear();
+    a_.kernels.clear();
     a_.shifts.clear();
     a_.reductions.clear();
-    bucketHead_.assign(kStateBuckets, -1);
-    bucketNext_.clear();
-    newState(0);  // state 0: empty kernel, accessing symbol 0
+    slots_.assign(kFirstSlots, -1);
+    kernelHash_.clear();
+    newState(0, {});  // state 0: empty kernel, accessing symbol 0
     for (int s = 0; s < a_.nstates(); ++s) processState(s);
     augment();
   }
@@ -117,8 +107,9 @@ class StateBuilder {
         if (low[v] == order[v]) finishComponent(v, members, component, components++, edgeStart, edges);
       }
     }
+    findRowSpans();
     ruleSet_.assign(static_cast<std::size_t>(ruleWords_), 0);
-    itemSet_.reserve(static_cast<std::size_t>(g_.nitems));
+    rowSeen_.assign(static_cast<std::size_t>(nvars), -1);
   }
 
   // Pops the component rooted at `root` and gives all its members one row.
@@ -141,6 +132,21 @@ class StateBuilder {
     members.erase(first, members.end());
   }
 
+  // The words of each row from its first to its last non-zero one. Most rows
+  // hold the rules of a few nonterminals, close together in a large grammar:
+  // closures then combine and scan only those words.
+  void findRowSpans() {
+    rowSpan_.assign(static_cast<std::size_t>(g_.nvars), {0, 0});
+    for (int v = 0; v < g_.nvars; ++v) {
+      const BitWord* row = closureRow(v);
+      int first = 0;
+      while (first < ruleWords_ && row[first] == 0) ++first;
+      int end = ruleWords_;
+      while (end > first && row[end - 1] == 0) --end;
+      rowSpan_[v] = {first, end};
+    }
+  }
+
   BitWord* closureRow(int v) { return closureRules_.data() + static_cast<std::size_t>(v) * ruleWords_; }
 
   // One kernel buffer per symbol, as large as the symbol's number of occurrences.
@@ -155,54 +161,68 @@ class StateBuilder {
     shiftSymbols_.reserve(static_cast<std::size_t>(g_.nsyms));
   }
 
-  // The closure item set of a sorted kernel, ascending.
-  void closure(const std::vector<std::int16_t>& kernel) {
+  // Calls visit(item) for each item of the closure of a sorted kernel, in
+  // ascending order: the kernel merged with the first items of the closure
+  // rules, which ascend with the rule numbers. Leaves the rule set empty.
+  template <typename Visit>
+  void forEachClosureItem(StateLists::ConstList kernel, Visit visit) {
+    int low = ruleWords_;
+    int high = 0;
+    auto addRow = [&](int v) {
+      if (rowSeen_[v] == closures_) return;
+      rowSeen_[v] = closures_;
+      const auto [first, end] = rowSpan_[v];
+      const BitWord* row = closureRow(v);
+      for (int w = first; w < end; ++w) ruleSet_[w] |= row[w];
+      if (first < end) {
+        low = std::min(low, first);
+        high = std::max(high, end);
+      }
+    };
+    ++closures_;
     if (kernel.empty()) {
-      const BitWord* row = closureRow(g_.startSymbol - g_.ntokens);
-      std::copy(row, row + ruleWords_, ruleSet_.begin());
+      addRow(g_.startSymbol - g_.ntokens);
     } else {
-      std::fill(ruleSet_.begin(), ruleSet_.end(), 0);
       for (std::int16_t item : kernel) {
         const int symbol = g_.ritem[item];
-        if (symbol < g_.ntokens) continue;
-        const BitWord* row = closureRow(symbol - g_.ntokens);
-        for (int w = 0; w < ruleWords_; ++w) ruleSet_[w] |= row[w];
+        if (symbol >= g_.ntokens) addRow(symbol - g_.ntokens);
       }
     }
-    itemSet_.clear();
     std::size_t k = 0;
-    forEachMember(ruleSet_.data(), ruleWords_, [&](int rule) {
-      const std::int16_t first = g_.rrhs[rule];
-      while (k < kernel.size() && kernel[k] < first) itemSet_.push_back(kernel[k++]);
-      itemSet_.push_back(first);
-    });
-    while (k < kernel.size()) itemSet_.push_back(kernel[k++]);
+    for (int w = low; w < high; ++w) {
+      BitWord bits = ruleSet_[w];
+      ruleSet_[w] = 0;
+      for (; bits != 0; bits &= bits - 1) {
+        const int first = g_.rrhs[w * 32 + std::countr_zero(bits)];
+        while (k < kernel.size() && kernel[k] < first) visit(kernel[k++]);
+        visit(first);
+      }
+    }
+    while (k < kernel.size()) visit(kernel[k++]);
   }
 
   void processState(int s) {
-    // The kernel is read before any successor is created (which may move it).
-    closure(a_.states[s].kernel);
-
-    std::vector<std::int16_t> reductions;
-    for (std::int16_t item : itemSet_)
-      if (g_.ritem[item] < 0) reductions.push_back(static_cast<std::int16_t>(-g_.ritem[item]));
-
+    // The closure reads the kernel in place: successors, which may move it, are
+    // created only afterwards.
+    reductions_.clear();
     shiftSymbols_.clear();
-    for (std::int16_t item : itemSet_) {
+    forEachClosureItem(a_.kernels[s], [&](int item) {
       const int symbol = g_.ritem[item];
-      if (symbol <= 0) continue;
-      if (kernelEnd_[symbol] == kernelBase_[symbol]) shiftSymbols_.push_back(symbol);
-      kernelItems_[static_cast<std::size_t>(kernelEnd_[symbol]++)] = static_cast<std::int16_t>(item + 1);
-    }
+      if (symbol < 0) {
+        reductions_.push_back(static_cast<std::int16_t>(-symbol));
+      } else if (symbol > 0) {
+        if (kernelEnd_[symbol] == kernelBase_[symbol]) shiftSymbols_.push_back(symbol);
+        kernelItems_[static_cast<std::size_t>(kernelEnd_[symbol]++)] = static_cast<std::int16_t>(item + 1);
+      }
+    });
     sortSymbols();
-    std::vector<std::int16_t> targets;
-    targets.reserve(shiftSymbols_.size());
+    targets_.clear();
     for (int symbol : shiftSymbols_) {
-      targets.push_back(static_cast<std::int16_t>(findOrCreateState(symbol)));
+      targets_.push_back(static_cast<std::int16_t>(findOrCreateState(symbol)));
       kernelEnd_[symbol] = kernelBase_[symbol];
     }
-    a_.reductions.push_back(std::move(reductions));
-    a_.shifts.push_back(std::move(targets));
+    a_.reductions.push_back(reductions_);
+    a_.shifts.push_back(targets_);
   }
 
   // Few symbols per state, mostly in order already: insertion sort fits.
@@ -215,48 +235,63 @@ class StateBuilder {
     }
   }
 
-  int findOrCreateState(int symbol) {
-    const std::int16_t* begin = kernelItems_.data() + kernelBase_[symbol];
-    const std::int16_t* end = kernelItems_.data() + kernelEnd_[symbol];
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    std::uint64_t sum = 0;
-    for (const std::int16_t* p = begin; p != end; ++p) sum += static_cast<std::uint64_t>(*p);
-    const int bucket = static_cast<int>(sum % kStateBuckets);
+  static std::uint32_t hashOf(StateLists::ConstList kernel) {
+    std::uint32_t hash = static_cast<std::uint32_t>(kernel.size());
+    for (std::int16_t item : kernel) hash = (hash ^ static_cast<std::uint16_t>(item)) * 0x01000193u;
+    return hash ^ (hash >> 16);
+  }
 
-    int last = -1;
-    for (int s = bucketHead_[bucket]; s >= 0; s = bucketNext_[s]) {
-      const std::vector<std::int16_t>& kernel = a_.states[s].kernel;
-      if (kernel.size() == length && std::equal(begin, end, kernel.begin())) return s;
-      last = s;
+  // The state whose kernel is the one gathered for `symbol`, created when there
+  // is none. States are found by kernel in an open-addressed table of state
+  // numbers, kept at most half full; each state's kernel hash stands beside it.
+  int findOrCreateState(int symbol) {
+    const StateLists::ConstList kernel(kernelItems_.data() + kernelBase_[symbol],
+                                       static_cast<std::size_t>(kernelEnd_[symbol] - kernelBase_[symbol]));
+    const std::uint32_t hash = hashOf(kernel);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    for (; slots_[slot] >= 0; slot = (slot + 1) & mask) {
+      const int s = slots_[slot];
+      if (kernelHash_[s] == hash && std::ranges::equal(a_.kernels[s], kernel)) return s;
     }
-    const int s = newState(symbol);
-    a_.states[s].kernel.assign(begin, end);
-    if (last < 0)
-      bucketHead_[bucket] = s;
-    else
-      bucketNext_[last] = s;
+    const int s = newState(symbol, kernel, hash);
+    slots_[slot] = s;
+    if (2 * static_cast<std::size_t>(s) >= slots_.size()) growSlots();
     return s;
   }
 
-  // Appends a state without kernel; every state number must fit the 16-bit fields.
-  int newState(int accessingSymbol) {
+  // Doubles the table; every state but 0 is in it, under its kernel's hash.
+  void growSlots() {
+    slots_.assign(2 * slots_.size(), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (int s = 1; s < a_.nstates(); ++s) {
+      std::size_t slot = kernelHash_[s] & mask;
+      while (slots_[slot] >= 0) slot = (slot + 1) & mask;
+      slots_[slot] = s;
+    }
+  }
+
+  // Appends a state; every state number must fit the 16-bit fields.
+  int newState(int accessingSymbol, StateLists::ConstList kernel, std::uint32_t hash = 0) {
     if (a_.nstates() >= kMaxTableSize) run_.limit_error("states");
-    State state;
-    state.accessingSymbol = static_cast<std::int16_t>(accessingSymbol);
-    a_.states.push_back(std::move(state));
-    bucketNext_.push_back(-1);
+    a_.states.push_back(State{static_cast<std::int16_t>(accessingSymbol)});
+    a_.kernels.push_back(kernel);
+    kernelHash_.push_back(hash);
     return a_.nstates() - 1;
   }
 
   // Appends a state made by the augmentation, with its shift list.
-  int appendAugmentedState(int accessingSymbol, std::vector<std::int16_t> shifts) {
-    const int s = newState(accessingSymbol);
-    a_.shifts.push_back(std::move(shifts));
-    a_.reductions.emplace_back();
+  int appendAugmentedState(int accessingSymbol, StateLists::ConstList shifts) {
+    const int s = newState(accessingSymbol, {});
+    a_.shifts.push_back(shifts);
+    a_.reductions.push_back({});
     return s;
   }
 
-  void addNextToFinal(int n) { appendAugmentedState(g_.startSymbol, {static_cast<std::int16_t>(n + 1)}); }
+  void addNextToFinal(int n) {
+    const std::int16_t target = static_cast<std::int16_t>(n + 1);
+    appendAugmentedState(g_.startSymbol, {&target, 1});
+  }
 
   bool enteredOnlyFromStateZero(int s) const {
     for (int p = 1; p < a_.nstates(); ++p)
@@ -271,12 +306,11 @@ class StateBuilder {
   // would join the lookaheads of the inner contexts. So state 0 gets a copy of s
   // of its own, which alone leads to the final state.
   void splitNextToFinal(int s) {
-    const int copy = appendAugmentedState(g_.startSymbol, {});
-    a_.states[copy].kernel = a_.states[s].kernel;
+    const int copy = newState(g_.startSymbol, a_.kernels[s]);
     std::vector<std::int16_t> shifts{static_cast<std::int16_t>(copy + 1)};
     shifts.insert(shifts.end(), a_.shifts[s].begin(), a_.shifts[s].end());
-    a_.shifts[copy] = std::move(shifts);
-    a_.reductions[copy] = a_.reductions[s];
+    a_.shifts.push_back(shifts);
+    a_.reductions.push_back(a_.reductions[s]);
     for (std::int16_t& target : a_.shifts[0])
       if (target == s) target = static_cast<std::int16_t>(copy);
   }
@@ -286,9 +320,10 @@ class StateBuilder {
   // end of input from there) and the termination state after it.
   void augment() {
     const int n = a_.nstates();
-    std::vector<std::int16_t>& first = a_.shifts[0];
+    const StateLists::ConstList first = a_.shifts[0];
     if (first.empty()) {
-      first.push_back(static_cast<std::int16_t>(n));
+      const std::int16_t target = static_cast<std::int16_t>(n);
+      a_.shifts.replace(0, {&target, 1});
       addNextToFinal(n);
     } else {
       const int k = static_cast<int>(first.size());
@@ -297,20 +332,27 @@ class StateBuilder {
       if (a_.states[s].accessingSymbol == g_.startSymbol) {
         if (enteredOnlyFromStateZero(s)) {
           // s already is the next-to-final state: the end of input leads to the final state.
-          std::vector<std::int16_t>& shifts = a_.shifts[s];
-          shifts.insert(shifts.begin(), static_cast<std::int16_t>(n));
+          std::vector<std::int16_t> shifts{static_cast<std::int16_t>(n)};
+          shifts.insert(shifts.end(), a_.shifts[s].begin(), a_.shifts[s].end());
+          a_.shifts.replace(static_cast<std::size_t>(s), shifts);
         } else {
           splitNextToFinal(s);
         }
       } else {
-        first.insert(first.begin() + s, static_cast<std::int16_t>(n));
+        std::vector<std::int16_t> shifts(first.begin(), first.begin() + s);
+        shifts.push_back(static_cast<std::int16_t>(n));
+        shifts.insert(shifts.end(), first.begin() + s, first.end());
+        a_.shifts.replace(0, shifts);
         addNextToFinal(n);
       }
     }
     const int finalState = a_.nstates();
-    appendAugmentedState(0, {static_cast<std::int16_t>(finalState + 1)});
+    const std::int16_t termination = static_cast<std::int16_t>(finalState + 1);
+    appendAugmentedState(0, {&termination, 1});
     a_.finalState = appendAugmentedState(0, {});
   }
+
+  static constexpr std::size_t kFirstSlots = 64;  // a power of two
 
   Run& run_;
   const Grammar& g_;
@@ -318,16 +360,24 @@ class StateBuilder {
 
   int ruleWords_ = 0;
   std::vector<BitWord> closureRules_;  // one rule set per nonterminal
-  std::vector<BitWord> ruleSet_;
-  std::vector<std::int16_t> itemSet_;
+  struct Span {
+    int first;
+    int end;
+  };
+  std::vector<Span> rowSpan_;  // by nonterminal: the words of its row that hold rules
+  std::vector<BitWord> ruleSet_;  // empty between closures
+  std::vector<int> rowSeen_;      // by nonterminal: the last closure that took its row
+  int closures_ = 0;
 
   std::vector<int> kernelBase_;  // by symbol: where its kernel buffer begins
   std::vector<int> kernelEnd_;   // by symbol: one past its last kernel item
   std::vector<std::int16_t> kernelItems_;
   std::vector<int> shiftSymbols_;
+  std::vector<std::int16_t> targets_;
+  std::vector<std::int16_t> reductions_;
 
-  std::vector<int> bucketHead_;  // first state of each hash bucket, -1 when empty
-  std::vector<int> bucketNext_;  // by state: next state in the same bucket
+  std::vector<int> slots_;                // state numbers by kernel hash; -1 when free
+  std::vector<std::uint32_t> kernelHash_;  // by state
 };
 
 }  // namespace

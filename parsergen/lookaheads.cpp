@@ -105,8 +105,8 @@ class LookaheadBuilder {
     int count = 0;
     for (int s = 0; s < nstates; ++s) {
       la_.laIndex[s] = count;
-      const auto& reductions = a_.reductions[s];
-      const auto& shifts = a_.shifts[s];
+      const StateLists::ConstList reductions = a_.reductions[s];
+      const StateLists::ConstList shifts = a_.shifts[s];
       if (reductions.empty()) continue;
       if (reductions.size() > 1 || (!shifts.empty() && isToken(symbolOf(shifts[0])))) {
         la_.consistent[s] = 0;
@@ -116,16 +116,18 @@ class LookaheadBuilder {
     la_.laIndex[nstates] = count;
     la_.laRule.clear();
     la_.laRule.reserve(static_cast<std::size_t>(count));
-    for (int s = 0; s < nstates; ++s)
-      if (!la_.consistent[s])
-        la_.laRule.insert(la_.laRule.end(), a_.reductions[s].begin(), a_.reductions[s].end());
+    for (int s = 0; s < nstates; ++s) {
+      if (la_.consistent[s]) continue;
+      const StateLists::ConstList reductions = a_.reductions[s];
+      la_.laRule.insert(la_.laRule.end(), reductions.begin(), reductions.end());
+    }
     la_.laSets.assign(static_cast<std::size_t>(count) * la_.tokenSetSize, 0);
     lookbackHead_.assign(static_cast<std::size_t>(count), -1);
   }
 
   // Calls visit(target) for each nonterminal shift of a state, last to first.
   template <typename Visit>
-  void forEachGotoShift(const std::vector<std::int16_t>& shifts, Visit visit) {
+  void forEachGotoShift(StateLists::ConstList shifts, Visit visit) {
     for (auto it = shifts.rbegin(); it != shifts.rend(); ++it) {
       if (isToken(symbolOf(*it))) break;
       visit(static_cast<int>(*it));

@@ -17,9 +17,12 @@
 //   output       all of the above      -> the parser text
 #pragma once
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,9 +110,64 @@ struct Reduction {
   BitSet precedenceOnlyTokens;  // by symbol number
 };
 
+// One list of 16-bit values per state, all in one block. A large grammar has
+// tens of thousands of states with a few values each: one block instead of a
+// vector per state spares the allocations and keeps the lists close together.
+// Lists are added in state order; the few that change length afterwards are
+// written anew at the end of the block.
+class StateLists {
+ public:
+  using List = std::span<std::int16_t>;
+  using ConstList = std::span<const std::int16_t>;
+
+  int size() const { return static_cast<int>(extents_.size()); }
+  List operator[](std::size_t s) { return {values_.data() + extents_[s].start, extents_[s].length}; }
+  ConstList operator[](std::size_t s) const { return {values_.data() + extents_[s].start, extents_[s].length}; }
+
+  // Adds the list of the next state.
+  void push_back(ConstList list) {
+    extents_.push_back({});
+    replace(extents_.size() - 1, list);
+  }
+  // Gives state s a new list, which may be a part of any list here.
+  void replace(std::size_t s, ConstList list) {
+    const bool inside = !list.empty() && std::less_equal<>()(values_.data(), list.data()) &&
+                        std::less<>()(list.data(), values_.data() + values_.size());
+    const std::size_t start = values_.size();
+    if (inside) {
+      const std::size_t from = static_cast<std::size_t>(list.data() - values_.data());
+      values_.resize(start + list.size());
+      std::copy_n(values_.data() + from, list.size(), values_.data() + start);
+    } else {
+      values_.insert(values_.end(), list.begin(), list.end());
+    }
+    extents_[s] = {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(list.size())};
+  }
+  void clear() {
+    extents_.clear();
+    values_.clear();
+  }
+  // Gives the storage back.
+  void release() { *this = StateLists(); }
+
+  friend bool operator==(const StateLists& a, const StateLists& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t s = 0; s < a.extents_.size(); ++s)
+      if (!std::ranges::equal(a[s], b[s])) return false;
+    return true;
+  }
+
+ private:
+  struct Extent {
+    std::uint32_t start = 0;  // where the list begins in values_
+    std::uint32_t length = 0;
+  };
+  std::vector<std::int16_t> values_;
+  std::vector<Extent> extents_;  // by state
+};
+
 struct State {
   std::int16_t accessingSymbol = 0;
-  std::vector<std::int16_t> kernel;  // ascending item numbers
 };
 
 // The LR(0) automaton and the derived relations it is built from.
@@ -120,11 +178,14 @@ struct Automaton {
   std::vector<int> derivesStart;
   std::vector<std::uint8_t> nullable;  // by nonterminal index
   std::vector<State> states;           // by state number
+  // Per state: the kernel items, ascending; empty for state 0 and the states of
+  // the augmentation.
+  StateLists kernels;
   // Per state: target states ordered by accessing symbol (tokens first), 0 for a
   // shift removed by conflict resolution; empty when the state has no shift record.
-  std::vector<std::vector<std::int16_t>> shifts;
+  StateLists shifts;
   // Per state: reducible rules, ascending; empty when the state has no reductions.
-  std::vector<std::vector<std::int16_t>> reductions;
+  StateLists reductions;
   int finalState = 0;  // the termination state, written as YYFINAL
 
   int nstates() const { return static_cast<int>(states.size()); }

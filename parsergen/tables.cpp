@@ -48,7 +48,7 @@ void VectorMaker::makeActionRow(int state, std::vector<int>& row, std::vector<in
     row[static_cast<std::size_t>(token)] = action;
   };
 
-  const std::vector<std::int16_t>& reductions = a.reductions[static_cast<std::size_t>(state)];
+  const StateLists::ConstList reductions = a.reductions[static_cast<std::size_t>(state)];
   const int firstEntry = la.laIndex[static_cast<std::size_t>(state)];
   const int endEntry = la.laIndex[static_cast<std::size_t>(state) + 1];
   if (!reductions.empty()) {
@@ -168,13 +168,13 @@ void make_table_vectors(Run& run) {
   tables.nstates = a.nstates();
   tables.vectors.assign(static_cast<std::size_t>(tables.nstates + run.grammar.nvars), TableVector{});
   // The kernels served the automaton and the report; nothing reads them now.
-  for (State& state : a.states) release(state.kernel);
+  a.kernels.release();
   release(a.states);
 
   VectorMaker maker(run);
   maker.makeActionRows();
-  release(a.shifts);
-  release(a.reductions);
+  a.shifts.release();
+  a.reductions.release();
   release(la.laIndex);
   release(la.laRule);
   release(la.laSets);

@@ -10,6 +10,7 @@
 namespace {
 
 using analysis_test::analyse;
+using analysis_test::listOf;
 using analysis_test::AnalysisOptions;
 using analysis_test::grammarOf;
 using analysis_test::Until;
@@ -35,14 +36,14 @@ TEST(AnalysisAutomaton, StartSymbolBeginningItsOwnRuleBecomesNextToFinal) {
   const auto& a = r->automaton();
   EXPECT_EQ(a.nstates(), 6);
   EXPECT_EQ(accessingSymbols(a), (std::vector<int>{0, 4, 5, 3, 0, 0}));
-  EXPECT_EQ(a.shifts[0], (Targets{1, 2}));
-  EXPECT_EQ(a.shifts[2], (Targets{4, 3}));  // the end of input first, then 'x'
-  EXPECT_EQ(a.shifts[4], (Targets{5}));
+  EXPECT_EQ(listOf(a.shifts[0]), (Targets{1, 2}));
+  EXPECT_EQ(listOf(a.shifts[2]), (Targets{4, 3}));  // the end of input first, then 'x'
+  EXPECT_EQ(listOf(a.shifts[4]), (Targets{5}));
   EXPECT_TRUE(a.shifts[5].empty());
-  EXPECT_EQ(a.reductions[1], (Targets{2}));
-  EXPECT_EQ(a.reductions[3], (Targets{1}));
+  EXPECT_EQ(listOf(a.reductions[1]), (Targets{2}));
+  EXPECT_EQ(listOf(a.reductions[3]), (Targets{1}));
   EXPECT_EQ(a.finalState, 5);
-  EXPECT_EQ(a.states[2].kernel, (Targets{1}));
+  EXPECT_EQ(listOf(a.kernels[2]), (Targets{1}));
 }
 
 TEST(AnalysisAutomaton, StartSymbolNotShiftedGetsNewNextToFinalState) {
@@ -50,12 +51,12 @@ TEST(AnalysisAutomaton, StartSymbolNotShiftedGetsNewNextToFinalState) {
   auto r = automatonOf("S : A ; A : 'a' ;");
   const auto& a = r->automaton();
   EXPECT_EQ(a.nstates(), 6);
-  EXPECT_EQ(a.shifts[0], (Targets{1, 2, 3}));
+  EXPECT_EQ(listOf(a.shifts[0]), (Targets{1, 2, 3}));
   EXPECT_EQ(a.states[3].accessingSymbol, 4);
-  EXPECT_TRUE(a.states[3].kernel.empty());
-  EXPECT_EQ(a.shifts[3], (Targets{4}));
+  EXPECT_TRUE(a.kernels[3].empty());
+  EXPECT_EQ(listOf(a.shifts[3]), (Targets{4}));
   EXPECT_EQ(a.states[4].accessingSymbol, 0);
-  EXPECT_EQ(a.shifts[4], (Targets{5}));
+  EXPECT_EQ(listOf(a.shifts[4]), (Targets{5}));
   EXPECT_EQ(a.finalState, 5);
 }
 
@@ -68,17 +69,17 @@ TEST(AnalysisAutomaton, NextToFinalStateSharedWithInnerContextsIsCopied) {
   auto r = analyse(grammarOf("S : X ; X : S 'x' | 'y' | 'a' X 'b' ;"), o);
   const auto& a = r->automaton();
   EXPECT_EQ(a.nstates(), 11);
-  EXPECT_EQ(a.shifts[0], (Targets{1, 2, 8, 4}));
-  EXPECT_EQ(a.shifts[2], (Targets{1, 2, 3, 5}));
-  EXPECT_EQ(a.shifts[3], (Targets{6}));     // inner contexts: no way to the final state
-  EXPECT_EQ(a.shifts[8], (Targets{9, 6}));  // state 0's copy
-  EXPECT_EQ(a.states[8].kernel, a.states[3].kernel);
+  EXPECT_EQ(listOf(a.shifts[0]), (Targets{1, 2, 8, 4}));
+  EXPECT_EQ(listOf(a.shifts[2]), (Targets{1, 2, 3, 5}));
+  EXPECT_EQ(listOf(a.shifts[3]), (Targets{6}));     // inner contexts: no way to the final state
+  EXPECT_EQ(listOf(a.shifts[8]), (Targets{9, 6}));  // state 0's copy
+  EXPECT_EQ(listOf(a.kernels[8]), listOf(a.kernels[3]));
   EXPECT_EQ(a.states[8].accessingSymbol, 7);
-  EXPECT_EQ(a.shifts[9], (Targets{10}));
+  EXPECT_EQ(listOf(a.shifts[9]), (Targets{10}));
   EXPECT_EQ(a.finalState, 10);
   // After 'a' X, S: X reduces only where an 'x' can follow, never at the end.
   const auto& la = r->lookaheads();
-  ASSERT_EQ(a.reductions[5], (Targets{1}));
+  ASSERT_EQ(listOf(a.reductions[5]), (Targets{1}));
   ASSERT_EQ(la.laIndex[6] - la.laIndex[5], 1);
   const VerezAdavo::BitWord* set = la.laSet(la.laIndex[5]);
   EXPECT_TRUE(VerezAdavo::bitTest(set, 3));
@@ -89,10 +90,10 @@ TEST(AnalysisAutomaton, EmptyStartSymbolGetsShiftFromStateZero) {
   auto r = automatonOf("S : ;");
   const auto& a = r->automaton();
   EXPECT_EQ(a.nstates(), 4);
-  EXPECT_EQ(a.shifts[0], (Targets{1}));
-  EXPECT_EQ(a.reductions[0], (Targets{1}));
-  EXPECT_EQ(a.shifts[1], (Targets{2}));
-  EXPECT_EQ(a.shifts[2], (Targets{3}));
+  EXPECT_EQ(listOf(a.shifts[0]), (Targets{1}));
+  EXPECT_EQ(listOf(a.reductions[0]), (Targets{1}));
+  EXPECT_EQ(listOf(a.shifts[1]), (Targets{2}));
+  EXPECT_EQ(listOf(a.shifts[2]), (Targets{3}));
   EXPECT_EQ(a.finalState, 3);
 }
 
@@ -101,7 +102,7 @@ TEST(AnalysisAutomaton, StartSymbolAfterLastSuccessorOfStateZeroIsAppended) {
   // to the next-to-final state comes after all of them.
   auto r = automatonOf("S : 'a' | 'b' ;");
   const auto& a = r->automaton();
-  EXPECT_EQ(a.shifts[0], (Targets{1, 2, 3}));
+  EXPECT_EQ(listOf(a.shifts[0]), (Targets{1, 2, 3}));
   EXPECT_EQ(a.finalState, 5);
 }
 

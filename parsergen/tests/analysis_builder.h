@@ -30,6 +30,12 @@ namespace analysis_test {
 using VerezAdavo::Assoc;
 using VerezAdavo::Grammar;
 
+// A list of the automaton (a state's kernel, shifts or reductions) as a vector,
+// to compare and print.
+inline std::vector<std::int16_t> listOf(VerezAdavo::StateLists::ConstList list) {
+  return {list.begin(), list.end()};
+}
+
 class GrammarBuilder {
  public:
   // Declares tokens in order (no precedence).

@@ -10,6 +10,7 @@
 namespace {
 
 using analysis_test::analyse;
+using analysis_test::listOf;
 using analysis_test::Analysis;
 using analysis_test::AnalysisOptions;
 using analysis_test::GrammarBuilder;
@@ -31,7 +32,7 @@ std::unique_ptr<Analysis> analyseRules(const std::string& rules, const AnalysisO
 int stateReducing(Analysis& r, int rule) {
   const auto& a = r.automaton();
   for (int s = 0; s < a.nstates(); ++s)
-    if (a.reductions[s] == std::vector<std::int16_t>{static_cast<std::int16_t>(rule)} &&
+    if (listOf(a.reductions[s]) == std::vector<std::int16_t>{static_cast<std::int16_t>(rule)} &&
         !a.shifts[s].empty())
       return s;
   ADD_FAILURE() << "no state reduces rule " << rule << " and shifts";

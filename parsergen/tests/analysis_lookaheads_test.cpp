@@ -12,6 +12,7 @@
 namespace {
 
 using analysis_test::analyse;
+using analysis_test::listOf;
 using analysis_test::Analysis;
 using analysis_test::AnalysisOptions;
 using analysis_test::grammarOf;
@@ -145,9 +146,9 @@ TEST(AnalysisLookaheads, MissingLookaheadEntryIsInternalError) {
   auto& a = r->automaton();
   int damaged = -1;
   for (int s = 0; s < a.nstates(); ++s)
-    if (a.reductions[s] == std::vector<std::int16_t>{4, 5, 6}) damaged = s;
+    if (listOf(a.reductions[s]) == std::vector<std::int16_t>{4, 5, 6}) damaged = s;
   ASSERT_GE(damaged, 0);
-  a.reductions[damaged] = {5, 6};
+  a.reductions.replace(static_cast<std::size_t>(damaged), std::vector<std::int16_t>{5, 6});
   try {
     VerezAdavo::compute_lookaheads(*r->run);
     ADD_FAILURE() << "no internal error";

@@ -15,6 +15,7 @@
 namespace {
 
 using analysis_test::analyse;
+using analysis_test::listOf;
 using analysis_test::Analysis;
 using analysis_test::AnalysisOptions;
 using analysis_test::GrammarBuilder;
@@ -59,7 +60,7 @@ class Reference {
     };
     if (s == 0)
       for (int r : rulesOf(g_.startSymbol)) add(g_.rrhs[r]);
-    for (auto item : a_.states[s].kernel) add(item);
+    for (auto item : a_.kernels[s]) add(item);
     while (!work.empty()) {
       const int item = work.back();
       work.pop_back();
@@ -145,7 +146,7 @@ class Reference {
         };
         if (s == 0)
           for (int r : rulesOf(g_.startSymbol)) add(g_.rrhs[r], {0});
-        for (auto item : a_.states[s].kernel) add(item, kernelLa[s][item]);
+        for (auto item : a_.kernels[s]) add(item, kernelLa[s][item]);
         while (!work.empty()) {
           const int item = work.back();
           work.pop_back();
@@ -200,23 +201,23 @@ TEST(AnalysisRandom, StatesAndLookaheadsMatchReference) {
       // The one allowed twin: state 0's own copy of a next-to-final state that
       // inner states enter too, numbered just below the final state.
       const bool twin = s == a.finalState - 2 && a.states[s].accessingSymbol == g.startSymbol;
-      if (!a.states[s].kernel.empty() && !twin) {
-        EXPECT_TRUE(kernels.insert(a.states[s].kernel).second) << rules << "state " << s;
+      if (!a.kernels[s].empty() && !twin) {
+        EXPECT_TRUE(kernels.insert(listOf(a.kernels[s])).second) << rules << "state " << s;
       }
       const std::set<int> closure = ref.closureItems(s);
       std::vector<std::int16_t> reductions;
       for (int item : closure)
         if (g.ritem[item] < 0) reductions.push_back(static_cast<std::int16_t>(-g.ritem[item]));
-      if (s == 0 || !a.states[s].kernel.empty()) {
-        EXPECT_EQ(a.reductions[s], reductions) << rules << "state " << s;
+      if (s == 0 || !a.kernels[s].empty()) {
+        EXPECT_EQ(listOf(a.reductions[s]), reductions) << rules << "state " << s;
       }
       for (auto t : a.shifts[s]) {
         const int sym = a.states[t].accessingSymbol;
-        if (a.states[t].kernel.empty()) continue;  // made by the augmentation
+        if (a.kernels[t].empty()) continue;  // made by the augmentation
         std::vector<std::int16_t> expected;
         for (int item : closure)
           if (g.ritem[item] == sym) expected.push_back(static_cast<std::int16_t>(item + 1));
-        EXPECT_EQ(a.states[t].kernel, expected) << rules << "state " << s << " on " << sym;
+        EXPECT_EQ(listOf(a.kernels[t]), expected) << rules << "state " << s << " on " << sym;
       }
     }
 

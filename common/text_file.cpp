@@ -75,22 +75,26 @@ bool TextFile::getChunk(std::string& chunk, std::size_t limit) {
 
 void TextFile::flush() {
   if (!stream_ || data_.empty()) return;
+  store(data_);
+  data_.clear();
+}
+
+void TextFile::store(std::string_view text) {
 #ifdef _WIN32
   std::string converted;
-  converted.reserve(data_.size() + data_.size() / 16);
-  for (char c : data_) {
+  converted.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
     if (c == '\n') converted.push_back('\r');
     converted.push_back(c);
   }
-  const std::string& out = converted;
+  const std::string_view out = converted;
 #else
-  const std::string& out = data_;
+  const std::string_view out = text;
 #endif
   if (!writeFailed_ && std::fwrite(out.data(), 1, out.size(), stream_) != out.size()) {
     writeFailed_ = true;
     error_ = std::strerror(errno);
   }
-  data_.clear();
 }
 
 bool TextFile::close() {

@@ -57,9 +57,17 @@ class TextFile {
     if (stream_ && data_.size() >= kFlushSize) flush();
   }
   void write(std::string_view text) {
+    if (stream_ && text.size() >= kFlushSize) {
+      // A large text goes to the file as it is, without a copy in the buffer.
+      flush();
+      store(text);
+      return;
+    }
     data_.append(text);
     if (stream_ && data_.size() >= kFlushSize) flush();
   }
+  // The text of a memory file, for a writer that appends much to it in place.
+  std::string& memoryText() { return data_; }
 
   // Everything read (read files) or written so far (memory files).
   const std::string& contents() const { return data_; }
@@ -77,6 +85,7 @@ class TextFile {
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
   void flush();
+  void store(std::string_view text);
 
   Kind kind_;
   std::string name_;

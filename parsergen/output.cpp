@@ -6,6 +6,7 @@
 // with its check), the skeleton with the grammar's action text at each '$', and
 // the rest of the grammar file. Each structure is released once the last
 // section that needs it is out.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -25,12 +26,19 @@ void release(std::vector<T>& v) {
 // ---------------------------------------------------------------------------
 // Text of the parser file
 
-void appendNumber(std::string& out, int value, int width) {
+// Writes value right-aligned in `width` columns (wider when it needs more) at p;
+// returns the end of what was written.
+char* formatNumber(char* p, int value, int width) {
   char digits[16];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  const int length = static_cast<int>(result.ptr - digits);
-  if (length < width) out.append(static_cast<std::size_t>(width - length), ' ');
-  out.append(digits, result.ptr);
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  const int length = static_cast<int>(end - digits);
+  for (int pad = width - length; pad > 0; --pad) *p++ = ' ';
+  return std::copy(static_cast<const char*>(digits), end, p);
+}
+
+void appendNumber(std::string& out, int value, int width) {
+  char text[32];
+  out.append(text, formatNumber(text, value, width));
 }
 
 // Writes the elements of a C array ten to a line: the header carries the first
@@ -50,25 +58,29 @@ class ArrayWriter {
     appendNumber(out_, first, 6);
     count_ = 10;
   }
+  // The tables have tens of thousands of elements: each goes out in one piece.
   void element(int value) {
-    separate();
-    appendNumber(out_, value, 6);
+    char text[32];
+    char* p = separate(text);
+    out_.append(text, formatNumber(p, value, 6));
   }
   // An element written as it is (a quoted name).
   void raw(const std::string& text) {
-    separate();
+    char separator[2];
+    out_.append(separator, separate(separator));
     out_ += text;
   }
 
  private:
-  void separate() {
-    out_ += ',';
+  char* separate(char* p) {
+    *p++ = ',';
     if (count_ >= 10) {
-      out_ += '\n';
+      *p++ = '\n';
       count_ = 1;
     } else {
       ++count_;
     }
+    return p;
   }
 
   std::string& out_;
@@ -185,16 +197,34 @@ void copySkeleton(Run& run, std::string& out) {
   }
 }
 
+// What write_parser_text appends, or a little more: at most seven characters
+// an array element (no table value takes more than six columns) and a line end
+// for ten, the names, and the texts copied whole.
+std::size_t expectedLength(const Run& run) {
+  const Grammar& g = run.grammar;
+  const Tables& tables = run.tables;
+  std::size_t elements = static_cast<std::size_t>(g.maxUserToken) + 3 * static_cast<std::size_t>(g.nrules) +
+                         tables.defaultActions.size() + tables.defaultGotos.size() + tables.bases.size() +
+                         2 * (static_cast<std::size_t>(tables.high) + 1);
+  if (g.semanticParser) elements += static_cast<std::size_t>(g.nrules + g.nitems + tables.nstates);
+  std::size_t names = 0;
+  for (int s = 1; s <= g.ntokens && s < static_cast<int>(g.tags.size()); ++s)
+    names += 4 * g.tags[static_cast<std::size_t>(s)].size() + 4;
+  const std::string& skeleton = run.skeleton->contents();
+  const std::size_t actionCopies = static_cast<std::size_t>(std::count(skeleton.begin(), skeleton.end(), '$'));
+  return elements * 8 + names + run.declText->contents().size() + run.declHeaderName.size() + skeleton.size() +
+         actionCopies * run.actionText->contents().size() + run.grammarFile->contents().size() +
+         run.displayName.size() + 1024;
+}
+
 }  // namespace
 
 void write_parser_text(Run& run) {
   Grammar& g = run.grammar;
   Tables& tables = run.tables;
-  std::string out;
-  auto flush = [&] {
-    run.tableText->write(out);
-    out.clear();
-  };
+  // Straight into the table text, which is reserved once for all that follows.
+  std::string& out = run.tableText->memoryText();
+  out.reserve(out.size() + expectedLength(run));
 
   // 1-4: declarations, trace switch, declarations header, standard includes.
   if (!g.semanticParser) out += run.declText->contents();
@@ -227,7 +257,6 @@ void write_parser_text(Run& run) {
 
   // 7-9: rule data.
   writeRuleData(run, nstates, out);
-  flush();
   release(g.rline);
   release(g.tags);
   release(run.lookaheads.accessingSymbol);
@@ -262,12 +291,10 @@ void write_parser_text(Run& run) {
   out += "\n};\n";
   release(tables.table);
   release(tables.check);
-  flush();
 
   // 14: the skeleton. The parser is pure exactly when the grammar asked for it.
   out += g.pureParser ? "#define YYPURE 1\n\n" : "#define YYIMPURE 1\n\n";
   copySkeleton(run, out);
-  flush();
 
   // 15: the rest of the grammar file.
   if (!run.options.noLines) {
@@ -276,7 +303,6 @@ void write_parser_text(Run& run) {
     out += " \"" + run.displayName + "\"\n";
   }
   for (int ch = gf_getc(run.grammarFile); ch != -1; ch = gf_getc(run.grammarFile)) out += static_cast<char>(ch);
-  flush();
 }
 
 }  // namespace VerezAdavo

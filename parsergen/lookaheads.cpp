@@ -184,11 +184,16 @@ class LookaheadBuilder {
     readsRelation_ = reads.finish();
   }
 
-  // The target of the shift on `symbol` in `state`, or -1.
+  // The target of the shift on `symbol` in `state`, or -1. A state where
+  // statements begin shifts on every keyword, and its shifts ascend by symbol:
+  // a binary search finds the target. State 0 is searched in order: its shift
+  // to the next-to-final state may follow a higher symbol (see Automaton).
   int shiftTarget(int state, int symbol) const {
-    for (std::int16_t target : a_.shifts[state])
-      if (symbolOf(target) == symbol) return target;
-    return -1;
+    const StateLists::ConstList shifts = a_.shifts[state];
+    const auto symbolOfTarget = [&](std::int16_t target) { return symbolOf(target); };
+    const auto found = state == 0 ? std::ranges::find(shifts, symbol, symbolOfTarget)
+                                  : std::ranges::lower_bound(shifts, symbol, {}, symbolOfTarget);
+    return found != shifts.end() && symbolOf(*found) == symbol ? *found : -1;
   }
 
   void buildIncludesAndLookback() {

@@ -120,7 +120,6 @@ class StateLists {
   using List = std::span<std::int16_t>;
   using ConstList = std::span<const std::int16_t>;
 
-  int size() const { return static_cast<int>(extents_.size()); }
   List operator[](std::size_t s) { return {values_.data() + extents_[s].start, extents_[s].length}; }
   ConstList operator[](std::size_t s) const { return {values_.data() + extents_[s].start, extents_[s].length}; }
 
@@ -150,8 +149,9 @@ class StateLists {
   // Gives the storage back.
   void release() { *this = StateLists(); }
 
+  // The same lists for the same states, wherever they lie in the blocks.
   friend bool operator==(const StateLists& a, const StateLists& b) {
-    if (a.size() != b.size()) return false;
+    if (a.extents_.size() != b.extents_.size()) return false;
     for (std::size_t s = 0; s < a.extents_.size(); ++s)
       if (!std::ranges::equal(a[s], b[s])) return false;
     return true;
@@ -183,6 +183,8 @@ struct Automaton {
   StateLists kernels;
   // Per state: target states ordered by accessing symbol (tokens first), 0 for a
   // shift removed by conflict resolution; empty when the state has no shift record.
+  // In state 0 alone, the shift to a next-to-final state that the augmentation
+  // added may stand after a higher nonterminal.
   StateLists shifts;
   // Per state: reducible rules, ascending; empty when the state has no reductions.
   StateLists reductions;

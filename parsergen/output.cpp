@@ -7,9 +7,10 @@
 // the rest of the grammar file. Each structure is released once the last
 // section that needs it is out.
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "phases.h"
@@ -26,26 +27,79 @@ void release(std::vector<T>& v) {
 // ---------------------------------------------------------------------------
 // Text of the parser file
 
-// Writes value right-aligned in `width` columns (wider when it needs more) at p;
-// returns the end of what was written.
+// Writes value right-aligned in `width` columns (at most 8; wider when the
+// value needs more) at p, which must have room for 16 characters; returns the
+// end of what was written. The padding is laid down in one store and the digits
+// written from the right over it: no library call for a number of a few
+// characters.
 char* formatNumber(char* p, int value, int width) {
-  char digits[16];
-  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  const int length = static_cast<int>(end - digits);
-  for (int pad = width - length; pad > 0; --pad) *p++ = ' ';
-  return std::copy(static_cast<const char*>(digits), end, p);
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  int length = value < 0 ? 2 : 1;
+  for (unsigned rest = magnitude / 10; rest != 0; rest /= 10) ++length;
+  std::memset(p, ' ', 8);
+  char* const end = p + std::max(width, length);
+  char* digit = end;
+  do {
+    *--digit = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) *--digit = '-';
+  return end;
 }
 
-void appendNumber(std::string& out, int value, int width) {
-  char text[32];
-  out.append(text, formatNumber(text, value, width));
-}
+// Appends to the parser text through a buffer of its own, emptied into the text
+// when full and at the end. The tables have tens of thousands of elements of a
+// few characters each: gathered here they cost a few instructions each, where
+// appending each to the string costs several times their formatting.
+class TextAppender {
+ public:
+  explicit TextAppender(std::string& text) : text_(text) {}
+  ~TextAppender() { flush(); }
+  TextAppender(const TextAppender&) = delete;
+  TextAppender& operator=(const TextAppender&) = delete;
+
+  TextAppender& operator+=(std::string_view text) {
+    if (text.size() > kSize - used_) {
+      flush();
+      if (text.size() > kSize) {
+        text_.append(text);
+        return *this;
+      }
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+    return *this;
+  }
+  TextAppender& operator+=(char c) {
+    if (used_ == kSize) flush();
+    buffer_[used_++] = c;
+    return *this;
+  }
+  // Value right-aligned in `width` columns (at most 8), wider when it needs more.
+  void number(int value, int width) {
+    if (kSize - used_ < kNumberRoom) flush();
+    used_ = static_cast<std::size_t>(formatNumber(buffer_ + used_, value, width) - buffer_);
+  }
+
+ private:
+  static constexpr std::size_t kSize = 1 << 14;
+  static constexpr std::size_t kNumberRoom = 16;  // what formatNumber may write
+
+  void flush() {
+    text_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+  std::string& text_;
+  char buffer_[kSize];
+  std::size_t used_ = 0;
+};
 
 // Writes the elements of a C array ten to a line: the header carries the first
 // element, each further one starts with a comma and every tenth with a line end.
 class ArrayWriter {
  public:
-  explicit ArrayWriter(std::string& out) : out_(out) {}
+  explicit ArrayWriter(TextAppender& out) : out_(out) {}
 
   // A header whose first element is part of its text.
   void begin(const char* header) {
@@ -55,35 +109,31 @@ class ArrayWriter {
   // A header followed by its first element in six columns.
   void begin(const char* header, int first) {
     out_ += header;
-    appendNumber(out_, first, 6);
+    out_.number(first, 6);
     count_ = 10;
   }
-  // The tables have tens of thousands of elements: each goes out in one piece.
   void element(int value) {
-    char text[32];
-    char* p = separate(text);
-    out_.append(text, formatNumber(p, value, 6));
+    separate();
+    out_.number(value, 6);
   }
   // An element written as it is (a quoted name).
   void raw(const std::string& text) {
-    char separator[2];
-    out_.append(separator, separate(separator));
+    separate();
     out_ += text;
   }
 
  private:
-  char* separate(char* p) {
-    *p++ = ',';
+  void separate() {
+    out_ += ',';
     if (count_ >= 10) {
-      *p++ = '\n';
+      out_ += '\n';
       count_ = 1;
     } else {
       ++count_;
     }
-    return p;
   }
 
-  std::string& out_;
+  TextAppender& out_;
   int count_ = 10;
 };
 
@@ -117,7 +167,7 @@ std::string quotedName(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Sections of the parser file
 
-void writeRuleData(Run& run, int nstates, std::string& out) {
+void writeRuleData(Run& run, int nstates, TextAppender& out) {
   const Grammar& g = run.grammar;
   ArrayWriter array(out);
   if (g.semanticParser) {
@@ -151,7 +201,7 @@ void writeRuleData(Run& run, int nstates, std::string& out) {
   out += "\n};\n";
 }
 
-void writeIntArray(std::string& out, const char* header, const std::vector<int>& values, std::size_t first,
+void writeIntArray(TextAppender& out, const char* header, const std::vector<int>& values, std::size_t first,
                    std::size_t end) {
   ArrayWriter array(out);
   array.begin(header, values[first]);
@@ -160,7 +210,7 @@ void writeIntArray(std::string& out, const char* header, const std::vector<int>&
 
 // The skeleton, line by line: with -l a line that starts with "#line" is left
 // empty; every '$' of a written line becomes the whole action text.
-void copySkeleton(Run& run, std::string& out) {
+void copySkeleton(Run& run, TextAppender& out) {
   static constexpr char kLine[] = "#line";
   const std::string& actions = run.actionText->contents();
   GenFile* skeleton = run.skeleton;
@@ -181,7 +231,7 @@ void copySkeleton(Run& run, std::string& out) {
         }
         continue;
       }
-      out.append(kLine, static_cast<std::size_t>(matched));
+      out += std::string_view(kLine, static_cast<std::size_t>(matched));
     }
     while (c != -1 && c != '\n') {
       if (c == '$')
@@ -197,9 +247,12 @@ void copySkeleton(Run& run, std::string& out) {
   }
 }
 
-// What write_parser_text appends, or a little more: at most seven characters
-// an array element (no table value takes more than six columns) and a line end
-// for ten, the names, and the texts copied whole.
+// What write_parser_text appends, or somewhat more (a third on the wide
+// grammars): eight characters an array element (six columns, a comma and a
+// line end), the names fully escaped, and the texts copied whole. The text
+// grows to megabytes; reserved once, it is neither copied as it grows nor
+// spread over memory touched for the first time at each doubling, and what is
+// reserved beyond the end is never touched.
 std::size_t expectedLength(const Run& run) {
   const Grammar& g = run.grammar;
   const Tables& tables = run.tables;
@@ -223,8 +276,9 @@ void write_parser_text(Run& run) {
   Grammar& g = run.grammar;
   Tables& tables = run.tables;
   // Straight into the table text, which is reserved once for all that follows.
-  std::string& out = run.tableText->memoryText();
-  out.reserve(out.size() + expectedLength(run));
+  std::string& text = run.tableText->memoryText();
+  text.reserve(text.size() + expectedLength(run));
+  TextAppender out(text);
 
   // 1-4: declarations, trace switch, declarations header, standard includes.
   if (!g.semanticParser) out += run.declText->contents();
@@ -236,15 +290,15 @@ void write_parser_text(Run& run) {
 
   // 5-6: definitions and token translation.
   out += "\n\n#define\tYYFINAL\t\t";
-  appendNumber(out, run.automaton.finalState, 0);
+  out.number(run.automaton.finalState, 0);
   out += "\n#define\tYYFLAG\t\t";
-  appendNumber(out, kFlag, 0);
+  out.number(kFlag, 0);
   out += "\n#define\tYYNTBASE\t";
-  appendNumber(out, g.ntokens, 0);
+  out.number(g.ntokens, 0);
   out += "\n\n#define YYTRANSLATE(x) ((unsigned)(x) <= ";
-  appendNumber(out, g.maxUserToken, 0);
+  out.number(g.maxUserToken, 0);
   out += " ? yytranslate[x] : ";
-  appendNumber(out, g.nsyms, 0);
+  out.number(g.nsyms, 0);
   out += ")\n";
   {
     ArrayWriter array(out);
@@ -282,7 +336,7 @@ void write_parser_text(Run& run) {
 
   // 13: the packed table and its check.
   out += "\n\n#define\tYYLAST\t\t";
-  appendNumber(out, tables.high, 0);
+  out.number(tables.high, 0);
   out += "\n\n";
   const std::size_t used = static_cast<std::size_t>(tables.high) + 1;
   writeIntArray(out, "\nstatic const short yytable[] = {", tables.table, 0, used);
@@ -299,7 +353,7 @@ void write_parser_text(Run& run) {
   // 15: the rest of the grammar file.
   if (!run.options.noLines) {
     out += "#line ";
-    appendNumber(out, run.lineno, 0);
+    out.number(run.lineno, 0);
     out += " \"" + run.displayName + "\"\n";
   }
   for (int ch = gf_getc(run.grammarFile); ch != -1; ch = gf_getc(run.grammarFile)) out += static_cast<char>(ch);

@@ -6,6 +6,7 @@
 // are released here: only the accessing symbols stay, for the rule data.
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,14 @@ namespace {
 template <typename T>
 void release(std::vector<T>& v) {
   std::vector<T>().swap(v);
+}
+
+// Room for exactly the entries a vector gets: a large grammar has tens of
+// thousands of vectors, and growing each entry by entry would allocate each
+// several times.
+void reserve(TableVector& vector, std::ptrdiff_t entries) {
+  vector.froms.reserve(static_cast<std::size_t>(entries));
+  vector.tos.reserve(static_cast<std::size_t>(entries));
 }
 
 class VectorMaker {
@@ -108,6 +117,8 @@ void VectorMaker::makeActionRow(int state, std::vector<int>& row, std::vector<in
 
   std::sort(touched.begin(), touched.end());
   TableVector& vector = tables_.vectors[static_cast<std::size_t>(state)];
+  reserve(vector, std::count_if(touched.begin(), touched.end(),
+                                [&](int token) { return row[static_cast<std::size_t>(token)] != 0; }));
   for (int token : touched) {
     const int action = row[static_cast<std::size_t>(token)];
     if (action != 0) {
@@ -150,6 +161,7 @@ void VectorMaker::makeDefaultGotos() {
     const int index = symbol - g_.ntokens;
     tables_.defaultGotos[static_cast<std::size_t>(index)] = best;
     TableVector& vector = tables_.vectors[static_cast<std::size_t>(tables_.nstates + index)];
+    reserve(vector, end - first - bestCount);
     for (int i = first; i < end; ++i) {
       if (la.toState[static_cast<std::size_t>(i)] == best) continue;
       vector.froms.push_back(la.fromState[static_cast<std::size_t>(i)]);

@@ -16,22 +16,28 @@ bool readWhole(const std::string& name, std::string& data, std::string& error) {
     error = std::strerror(errno);
     return false;
   }
-  std::string raw;
+  data.clear();
   char chunk[1 << 16];
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) raw.append(chunk, n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.append(chunk, n);
   const bool failed = std::ferror(in) != 0;
   const int readErrno = errno;
   std::fclose(in);
   if (failed) {
+    data.clear();
     error = std::strerror(readErrno);
     return false;
   }
-  data.clear();
-  data.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    data.push_back(raw[i]);
+  // Most files have no CR at all and are taken as they were read; the others
+  // close up in place over the CR of each CR LF.
+  const std::size_t firstCr = data.find('\r');
+  if (firstCr != std::string::npos) {
+    std::size_t kept = firstCr;
+    for (std::size_t i = firstCr; i < data.size(); ++i) {
+      if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') continue;
+      data[kept++] = data[i];
+    }
+    data.resize(kept);
   }
   return true;
 }

@@ -3,11 +3,25 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #ifndef YAREL_VERSION
 #define YAREL_VERSION "unknown"
 #endif
 
 namespace yarel {
+
+void KeepFreedMemoryForTheRun() {
+#ifdef __GLIBC__
+  // Large blocks come from the heap, not from mappings of their own that a free
+  // would unmap (32 MiB is the largest threshold the library takes), and the
+  // heap's free top is never handed back.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, -1);
+#endif
+}
 
 InformationRequest FindInformationRequest(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -27,6 +41,7 @@ std::string VersionLine(const char* name, const char* generatorVersion) {
 std::string HelpHint(const char* name) { return std::string("Try '") + name + " --help' for more information."; }
 
 int RunGeneratorProgram(int argc, char** argv, const GeneratorProgram& program) {
+  KeepFreedMemoryForTheRun();
   switch (FindInformationRequest(argc, argv)) {
     case InformationRequest::kHelp:
       std::fputs(program.usage, stdout);

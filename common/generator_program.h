@@ -17,6 +17,13 @@ namespace yarel {
 using GeneratorEntry = int (*)(const std::vector<std::string>& arguments, MessageList& messages,
                                std::string_view unitSourceName);
 
+// Memory that a program frees stays with it until it ends. A generator run is
+// short and frees large arrays phase after phase only to allocate others; given
+// back to the system, they would return as fresh pages, each a fault to serve
+// (a sixth of a large run's time). Does nothing where the C library has no such
+// setting.
+void KeepFreedMemoryForTheRun();
+
 struct GeneratorProgram {
   const char* name;              // the program's file name, "vavodido"
   const char* usage;             // the text of --help

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "analysis_builder.h"
+#include "generator_program.h"
 #include "message_list.h"
 #include "phases.h"
 #include "vavodido.h"
@@ -287,4 +288,15 @@ BENCHMARK(BM_Generate)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_WideRows)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(7500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRate)->Arg(10000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The memory of the runs behaves as in the program: what one frees the next
+  // one reuses, and the timings are those of the work rather than of the
+  // system handing out fresh pages (which otherwise comes and goes between
+  // repetitions with the allocator's thresholds).
+  yarel::KeepFreedMemoryForTheRun();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

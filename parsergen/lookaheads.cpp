@@ -185,18 +185,21 @@ class LookaheadBuilder {
   }
 
   // The target of the shift on `symbol` in `state`, or -1. A state where
-  // statements begin shifts on every keyword, and its shifts ascend by symbol:
-  // a binary search finds the target. State 0 is searched in order: its shift
-  // to the next-to-final state may follow a higher symbol (see Automaton).
+  // statements begin shifts on every keyword (state 0 of a long chain of
+  // nonterminals on every one of them), and a state's shifts ascend by symbol:
+  // a binary search finds the target.
   int shiftTarget(int state, int symbol) const {
-    const StateLists::ConstList shifts = a_.shifts[state];
-    const auto symbolOfTarget = [&](std::int16_t target) { return symbolOf(target); };
-    const auto found = state == 0 ? std::ranges::find(shifts, symbol, symbolOfTarget)
-                                  : std::ranges::lower_bound(shifts, symbol, {}, symbolOfTarget);
+    const StateLists::ConstList shifts = state == 0 ? StateLists::ConstList(stateZeroShifts_) : a_.shifts[state];
+    const auto found =
+        std::ranges::lower_bound(shifts, symbol, {}, [&](std::int16_t target) { return symbolOf(target); });
     return found != shifts.end() && symbolOf(*found) == symbol ? *found : -1;
   }
 
   void buildIncludesAndLookback() {
+    // State 0's shift to the next-to-final state that the augmentation added may
+    // stand after a higher symbol (see Automaton): searched, its shifts are in order.
+    stateZeroShifts_.assign(a_.shifts[0].begin(), a_.shifts[0].end());
+    std::ranges::sort(stateZeroShifts_, {}, [&](std::int16_t target) { return symbolOf(target); });
     RelationBuilder edges(ngotos_);
     std::vector<int> path;
     path.reserve(static_cast<std::size_t>(la_.maxRhs) + 1);
@@ -328,6 +331,7 @@ class LookaheadBuilder {
 
   int ngotos_ = 0;
   std::vector<BitWord> follows_;  // one token set per goto entry
+  std::vector<std::int16_t> stateZeroShifts_;  // by accessing symbol
   Relation readsRelation_;
   Relation includesRelation_;
 

@@ -1,0 +1,104 @@
+Velmo: a console interpreter of integer arithmetic, one expression a line.
+Yarel compiles this unit into Velmo.h and Velmo.cpp; the text outside the
+sections (like these lines) is not part of the program.
+
+@BEGIN_HEADER
+/* Velmo: evaluates integer expressions read from standard input, one a line. */
+#ifndef VELMO_H
+#define VELMO_H
+
+int yyparse(void);
+void yyerror(const char *message);
+
+#endif
+@END_HEADER
+
+@BEGIN_DECLARATION
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+/* Ends the program as a syntax error ends it: the message on standard error,
+   the values printed so far stay printed, exit status 0. */
+[[noreturn]] static void velmo_stop(const char *message, const char *text)
+{
+    std::fprintf(stderr, "%s: %s\n", message, text);
+    std::exit(0);
+}
+@END_DECLARATION
+
+@BEGIN_LEX
+%%
+"+"         { return PLUS; }
+"-"         { return MINUS; }
+"*"         { return MUL; }
+"/"         { return DIV; }
+"("         { return LP; }
+")"         { return RP; }
+[0-9]+      {
+                /* A value above INT_MAX is refused before it can overflow. */
+                long value = 0;
+                for (const char *p = yytext; *p; ++p) {
+                    value = value * 10 + (*p - '0');
+                    if (value > INT_MAX)
+                        velmo_stop("number too large", yytext);
+                }
+                yylval = (int) value;
+                return NUMBER;
+            }
+[ \t]       { }
+\n          { return EOL; }
+.           { return (unsigned char) yytext[0]; }
+%%
+@END_LEX
+
+@BEGIN_YACC
+%token EOL NUMBER LP RP
+%left PLUS MINUS
+%left MUL DIV
+%start input
+
+%{
+/* Arithmetic wraps around modulo 2^32, as the machine's does: the sums and
+   products are taken unsigned and converted back. */
+#define VELMO_WRAP(a, op, b) ((int) ((unsigned) (a) op (unsigned) (b)))
+%}
+
+%%
+input   : list
+        ;
+list    : /* empty */
+        | list expr EOL         { printf("%d\n", $2); fflush(stdout); }
+        ;
+expr    : expr PLUS expr        { $$ = VELMO_WRAP($1, +, $3); }
+        | expr MINUS expr       { $$ = VELMO_WRAP($1, -, $3); }
+        | expr MUL expr         { $$ = VELMO_WRAP($1, *, $3); }
+        | expr DIV expr         {
+                                  if ($3 == 0) {
+                                      yyerror("division by zero");
+                                      YYABORT;
+                                  }
+                                  if ($1 == INT_MIN && $3 == -1) {
+                                      yyerror("division overflow: -2147483648 / -1");
+                                      YYABORT;
+                                  }
+                                  $$ = $1 / $3;
+                                }
+        | LP expr RP            { $$ = $2; }
+        | NUMBER                { $$ = $1; }
+        ;
+%%
+@END_YACC
+
+@BEGIN_IMPLEMENTATION
+void yyerror(const char *message)
+{
+    fprintf(stderr, "%s\n", message);
+}
+
+int main(void)
+{
+    yyparse();
+    return 0;
+}
+@END_IMPLEMENTATION

@@ -180,12 +180,14 @@ struct Classes {
   int xlate_rows = 0;
 };
 
-// DFA construction.
+// DFA construction (dfa.cpp). DFA states are numbered from 1; index 0 of the
+// per-state arrays is unused.
 struct Dfa {
   int stateCount = 0;
   int stateCapacity = 1000;
   int maxStateSize = 750;  // NFA states in the largest DFA state
   int nfaWords = 0;        // NFA states in all DFA state sets together
+  int acceptingNumbers = 0;  // accepting numbers of all DFA states together
   int statePairs = 0;      // state/next-state pairs created
   int uniqueTransitions = 0;
   int duplicateTransitions = 0;
@@ -193,20 +195,73 @@ struct Dfa {
   int hashSaves = 0;
   int equalDfas = 0;
   int backtrackingStates = 0;
-  std::vector<int> nullTransitions;  // one per DFA state once made; none yet
+
+  std::vector<std::vector<int>> nfaSets;     // per state: its NFA states, ascending
+  std::vector<int> setHash;                  // per state: the sum of its NFA states
+  std::vector<std::vector<int>> acceptSets;  // per state, with REJECT: accepting numbers, ascending
+  std::vector<int> acceptRule;               // per state, without REJECT: lowest accepting rule, 0 none
+
+  // The start states of the start conditions (2 per condition) and, except with
+  // full-speed tables, the end-of-buffer state after them.
+  int startStateCount = 0;
+  int eobState = 0;
+  // Per state, when NUL gets a table of its own: the target on NUL (0 none).
+  bool nulTable = false;
+  std::vector<int> nullTransitions;
+
+  // The states of each set hash, in number order: finds the first equal state
+  // the way a scan over all states in number order would, without that scan.
+  std::unordered_map<int, std::vector<int>> statesByHash;
+
+  // With -f, the output file while the full table's rows are collected in memory.
+  std::unique_ptr<GenFile> fullTableOutput;
 };
 
-// Table compression.
+// Table compression (compress.cpp): the comb of nxt/chk pairs, the per-state
+// base and default links, templates, protos and the single-transition stack.
+constexpr int kJamMarker = -32766;  // base: no transitions of its own; def: the jam state
+constexpr int kSameMarker = -1;     // a row entry the default row supplies
+constexpr int kProtoSlots = 50;     // slots 1..49 of the proto queue
+constexpr int kProtoSaveSize = 2000;
+constexpr int kSingleStackSize = 500;  // up to 499 stacked single transitions
+
 struct Compression {
   int tableEnd = 0;
   int pairCapacity = 2000;
   int templatePairCapacity = 2500;
   int peakPairs = 0;
-  int templateCount = 0;
+  int templateCount = 0;  // the jam row included once the tables are finished
   int emptyEntries = 0;
-  int protos = 0;
+  int protos = 0;         // protos made (the queue holds at most 49)
   int templateUses = 0;
   int metaClassCount = 0;
+
+  std::vector<int> base;  // per DFA state, the jam state and the templates
+  std::vector<int> def;
+  std::vector<int> nxt;   // per position 0 .. pairCapacity - 1
+  std::vector<int> chk;
+  int firstFree = 1;
+  int jamState = 0;
+  int jamBase = 0;
+
+  std::vector<int> templateRows;  // template k's row at k * classes + class
+
+  int firstProto = 0;  // most recently used
+  int lastProto = 1;
+  int protoNext[kProtoSlots] = {};
+  int protoPrev[kProtoSlots] = {};
+  int protoState[kProtoSlots] = {};   // a DFA state, or -k for template k
+  int protoCommon[kProtoSlots] = {};  // its most common target
+  std::vector<int> protoRows;         // slot s at (s - 1) * classes + 1 ..
+
+  struct Single {
+    int state, symbol, target, deflink;
+  };
+  std::vector<Single> singles;
+
+  // Meta-equivalence lists over the classes 1..E (forward, backward).
+  std::vector<int> metaNext;
+  std::vector<int> metaPrev;
 };
 
 class Run {
@@ -263,6 +318,9 @@ class Run {
   void write_number(int value);
   void write_pair(int first, int second);
   void data_end();
+  // Makes the next number start a new line after an empty one (the rows of the
+  // full transition table stand apart).
+  void data_break();
 
   // ---- Frame steps, called in order by the run sequence. ----
   void initialise(const std::vector<std::string>& argv);

@@ -290,6 +290,11 @@ void Run::write_pair(int first, int second) {
   if (dataPosition_ >= 75) endLine();
 }
 
+void Run::data_break() {
+  dataPosition_ = 10;
+  dataLines_ = 10;
+}
+
 void Run::data_end() {
   if (dataPosition_ > 0) endLine();
   out("    } ;\n");

@@ -389,8 +389,15 @@ TEST_F(FrameTest, StatisticsOfCompressedTables) {
   r.classes.reusedClasses = 1;
   r.classes.ecCount = 5;
   r.caret_used = true;
-  r.compression = {.tableEnd = 50, .pairCapacity = 2000, .templatePairCapacity = 2500, .peakPairs = 60,
-                   .templateCount = 2, .emptyEntries = 8, .protos = 4, .templateUses = 3, .metaClassCount = 3};
+  r.compression.tableEnd = 50;
+  r.compression.pairCapacity = 2000;
+  r.compression.templatePairCapacity = 2500;
+  r.compression.peakPairs = 60;
+  r.compression.templateCount = 2;
+  r.compression.emptyEntries = 8;
+  r.compression.protos = 4;
+  r.compression.templateUses = 3;
+  r.compression.metaClassCount = 3;
   r.reallocations = 1;
   EXPECT_EQ(endRun(*init, 1), 1);
   EXPECT_EQ(statisticsBody(init->messages.lines()),

@@ -178,10 +178,12 @@ int copy_machine_n(Run& run, int machine, int count) {
 }
 
 int repeat_machine(Run& run, int machine, int low, int high) {
+  // Every copy is made before `machine` is linked to anything: a copy takes the
+  // transitions of the original's states, and a link out of it would come along.
   const int base = copy_machine_n(run, machine, low - 1);
   if (high == -1) {
-    const int head = concat_machines(run, machine, base);
-    return concat_machines(run, head, star_machine(run, dupmachine(run, machine)));
+    const int rest = concat_machines(run, base, star_machine(run, dupmachine(run, machine)));
+    return concat_machines(run, machine, rest);
   }
   int tail = new_nfa_state(run, kEpsilon);
   for (int i = low; i < high; ++i) tail = opt_machine(run, concat_machines(run, dupmachine(run, machine), tail));

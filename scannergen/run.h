@@ -324,6 +324,8 @@ class Run {
 
   // ---- Frame steps, called in order by the run sequence. ----
   void initialise(const std::vector<std::string>& argv);
+  // The equivalence-class lists of a run that has read nothing yet.
+  void setUpClassLists();
 
   // ---- Options and names. ----
   Options options;
@@ -369,7 +371,6 @@ class Run {
   void refuseOverwriting(const std::string& name);
   void createOutput();
   void setInputFile(const std::string* name);
-  void setUpClassLists();
   void finishBacktrackReport(int& status);
   void finishOutput(int& status);
   void removeOutput();

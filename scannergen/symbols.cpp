@@ -313,9 +313,9 @@ void classes_to_ecs(Run& run) {
     if (translated) {
       // Row numbers need not rise with the codes, but the DFA walks class members
       // in ascending order and expects each once.
-      std::sort(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(length));
-      length = static_cast<std::size_t>(std::unique(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(length)) -
-                                        members.begin());
+      const auto end = members.begin() + static_cast<std::ptrdiff_t>(length);
+      std::sort(members.begin(), end);
+      length = static_cast<std::size_t>(std::unique(members.begin(), end) - members.begin());
     }
     c.classes[static_cast<std::size_t>(number)].length = static_cast<int>(length);
   }

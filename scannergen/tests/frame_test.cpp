@@ -27,7 +27,8 @@ using yarel::test::writeFile;
 
 using Lines = std::vector<std::string>;
 
-constexpr const char* kNotYet = "ZedEdod: fatal internal error, reading scanner specifications is not available yet";
+// "bad.l" fails after reading, before any table is built.
+constexpr const char* kBadSpecMessage = "\"bad.l\", line 2: bad iteration values";
 
 // A scratch directory, made current, with a specification "x.l" and a skeleton
 // "sk"; the skeleton variables of the environment are cleared.
@@ -35,6 +36,7 @@ class FrameTest : public ::testing::Test {
  protected:
   FrameTest() : cwd_(dir_.path()) {
     writeFile(dir_ / "x.l", "%%\na  ECHO;\n");
+    writeFile(dir_ / "bad.l", "%%\na{2,1}  ECHO;\n");
     writeFile(dir_ / "sk", "/* head */\n%%\n/* tail */\n");
   }
 
@@ -195,8 +197,8 @@ TEST_F(FrameTest, FailedRunRemovesTheOutputItCreated) {
       {"-Ssk"},                         // no input: the output exists by then
       {"-Ssk", "missing.l"},            // input cannot be opened
       {"-Snone.ske", "x.l"},            // skeleton cannot be opened
-      {"-Ssk", "x.l"},                  // a later phase fails
-      {"-oMy_Lex.c", "-Ssk", "x.l"},    // a named output, created under its own case
+      {"-Ssk", "bad.l"},                // a later phase fails
+      {"-oMy_Lex.c", "-Ssk", "bad.l"},  // a named output, created under its own case
   };
   for (const auto& args : runs) {
     int status = 0;
@@ -265,7 +267,7 @@ TEST_F(FrameTest, SkeletonChoice) {
 
 TEST_F(FrameTest, BacktrackReportTrailer) {
   int status = 0;
-  run({"-b", "-Ssk", "x.l"}, &status);
+  run({"-b", "-Ssk", "bad.l"}, &status);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(readFile(dir_ / "lex.bck"), "No backtracking.\n");
 
@@ -325,22 +327,24 @@ TEST_F(FrameTest, StandardOutputModeWritesTheScannerOnSuccessOnly) {
 }
 
 TEST_F(FrameTest, StatisticsOfAFailedRun) {
-  const Lines lines = run({"-v", "-Ssk", "x.l"});
+  const Lines lines = run({"-v", "-Ssk", "bad.l"});
   ASSERT_EQ(lines.size(), 24u);
-  EXPECT_EQ(lines[0], kNotYet);
+  EXPECT_EQ(lines[0], kBadSpecMessage);
   EXPECT_EQ(lines[1], "ZedEdod version 2.3 usage statistics:");
   const std::string time = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}";
   EXPECT_TRUE(std::regex_match(lines[2], std::regex("  started at " + time + ", finished at " + time))) << lines[2];
   const Lines rest(lines.begin() + 3, lines.end());
+  // The run stops after reading: the automaton and the classes are there, no
+  // DFA state or table yet.
   EXPECT_EQ(rest, (Lines{
                       "  scanner options: -v -Cem -Ssk",
-                      "  0/2000 NFA states",
+                      "  8/2000 NFA states",
                       "  0/1000 DFA states (0 words)",
-                      "  0 rules",
+                      "  1 rules",
                       "  No backtracking",
-                      "  0/40 start conditions",
-                      "  0 epsilon states, 0 double epsilon states",
-                      "  no character classes",
+                      "  1/40 start conditions",
+                      "  6 epsilon states, 2 double epsilon states",
+                      "  1/100 character classes needed 0/500 words of storage, 0 reused",
                       "  0 state/nextstate pairs created",
                       "  0/0 unique/duplicate transitions",
                       "  0/1000 base-def entries created",
@@ -349,11 +353,11 @@ TEST_F(FrameTest, StatisticsOfAFailedRun) {
                       "  0 empty table entries",
                       "  0 protos created",
                       "  0 templates created, 0 uses",
-                      "  0/128 equivalence classes created",
+                      "  2/128 equivalence classes created",
                       "  0/128 meta-equivalence classes created",
                       "  0 (0 saved) hash collisions, 0 DFAs equal",
                       "  0 sets of reallocations needed",
-                      "  128 total table entries needed",
+                      "  130 total table entries needed",
                   }));
 }
 
@@ -521,15 +525,15 @@ TEST_F(FrameTest, StartingEquivalenceClassLists) {
 
 TEST_F(FrameTest, RunsDoNotShareState) {
   int status = 0;
-  const Lines first = run({"-Cf", "-Ssk", "x.l"}, &status);
-  EXPECT_EQ(first, Lines{kNotYet});
+  const Lines first = run({"-Cf", "-Ssk", "bad.l"}, &status);
+  EXPECT_EQ(first, Lines{kBadSpecMessage});
   EXPECT_EQ(status, 1);
   // Had the first run's -C and full table survived, this -Cm would be refused.
-  EXPECT_EQ(run({"-Cm", "-Ssk", "x.l"}), Lines{kNotYet});
-  EXPECT_EQ(run({"-b", "-Ssk", "x.l"}, nullptr, "unit.ly"), run({"-b", "-Ssk", "x.l"}, nullptr, "unit.ly"));
+  EXPECT_EQ(run({"-Cm", "-Ssk", "bad.l"}), Lines{kBadSpecMessage});
+  EXPECT_EQ(run({"-b", "-Ssk", "bad.l"}, nullptr, "unit.ly"), run({"-b", "-Ssk", "bad.l"}, nullptr, "unit.ly"));
   yarel::MessageList messages;
-  EXPECT_FALSE(RunScannerGenerator({"-Ssk", "x.l"}, messages));
-  EXPECT_EQ(messages.lines(), Lines{kNotYet});
+  EXPECT_FALSE(RunScannerGenerator({"-Ssk", "bad.l"}, messages));
+  EXPECT_EQ(messages.lines(), Lines{kBadSpecMessage});
 }
 
 TEST_F(FrameTest, CommandLineProgram) {
@@ -543,9 +547,9 @@ TEST_F(FrameTest, CommandLineProgram) {
   EXPECT_EQ(together.exitCode, 1);
   EXPECT_EQ(together.output, "ZedEdod: -C flag must be given separately\n");
 
-  auto notYet = yarel::test::runCommand(cd + program + " -Ssk x.l 2>&1");
-  EXPECT_EQ(notYet.exitCode, 1);
-  EXPECT_EQ(notYet.output, std::string(kNotYet) + "\n");
+  auto failed = yarel::test::runCommand(cd + program + " -Ssk bad.l 2>&1");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.output, std::string(kBadSpecMessage) + "\n");
   EXPECT_FALSE(fs::exists(dir_ / "lex_yy.c"));
 
   auto help = yarel::test::runCommand(cd + program + " --help 2>/dev/null");

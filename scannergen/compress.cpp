@@ -171,11 +171,6 @@ void init_tables(Run& run) {
 
 void make_entry(Run& run, std::span<const int> row, int width, int index, int deflink, int transitions) {
   Compression& c = run.compression;
-  if (transitions == 0) {
-    c.base[at(index)] = deflink == kJamMarker ? kJamMarker : 0;
-    c.def[at(index)] = deflink;
-    return;
-  }
   // With a jam default, a missing transition needs no slot.
   const auto counts = [&](int i) {
     const int entry = row[at(i)];
@@ -183,6 +178,13 @@ void make_entry(Run& run, std::span<const int> row, int width, int index, int de
   };
   int minec = 1;
   while (minec <= width && !counts(minec)) ++minec;
+  // The count can include a transition on NUL that went to the NUL table, so a
+  // row may hold nothing to place although it counts a transition.
+  if (transitions == 0 || minec > width) {
+    c.base[at(index)] = deflink == kJamMarker ? kJamMarker : 0;
+    c.def[at(index)] = deflink;
+    return;
+  }
   if (transitions == 1) {
     stack_single(run, index, minec, row[at(minec)], deflink);
     return;

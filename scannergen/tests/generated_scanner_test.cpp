@@ -202,3 +202,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// With -I the scanner hands over each token of a line as soon as the line is
+// there; without it, the line end's token waits for a look at the next line.
+TEST(InteractiveScannerTest, TokensOfATypedLineComeAtOnce) {
+  if (!haveCommand("bash")) GTEST_SKIP() << "no bash for the coprocess";
+  const std::string specText = spec("",
+                                    "[a-z]+   { printf(\"ID\\n\"); fflush(stdout); }\n"
+                                    "\\n       { printf(\"NL\\n\"); fflush(stdout); }\n");
+  // Types one line and reads the two tokens' lines back, each within `wait`
+  // seconds, while the input stays open.
+  const auto session = [](const fs::path& program, const std::string& wait) {
+    const std::string script = "coproc S { " + yarel::test::shellQuote(program.string()) +
+                               "; }\n"
+                               "printf 'abc\\n' >&\"${S[1]}\"\n"
+                               "IFS= read -r -t " + wait + " first <&\"${S[0]}\" || first=none\n"
+                               "IFS= read -r -t " + wait + " second <&\"${S[0]}\" || second=none\n"
+                               "echo \"$first $second\"\n"
+                               "exec {S[1]}>&-\n"
+                               "wait\n";
+    yarel::test::writeFile(program.parent_path() / "session.sh", script);
+    return yarel::test::runCommand("bash " + yarel::test::shellQuote((program.parent_path() / "session.sh").string()))
+        .output;
+  };
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-I"}, {"-C", "-I"}}) {
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+    EXPECT_EQ(session(dir / "scan_c", "20"), "ID NL\n") << options.back();
+  }
+  TempDir dir;
+  ASSERT_EQ(generate(dir.path(), "scan", specText).exitCode, 0);
+  ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+  EXPECT_EQ(session(dir / "scan_c", "1"), "ID none\n");
+}
+
+TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
+  TempDir first, second;
+  const std::string specText = features().front().spec;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-Cf"}, {"-CF"}, {"-C", "-d", "-b"}}) {
+    ASSERT_EQ(generate(first.path(), "scan", specText, options).exitCode, 0);
+    ASSERT_EQ(generate(second.path(), "scan", specText, options).exitCode, 0);
+    EXPECT_EQ(yarel::test::readFile(first / "scan.c"), yarel::test::readFile(second / "scan.c"));
+  }
+  EXPECT_EQ(yarel::test::readFile(first / "lex.bck"), yarel::test::readFile(second / "lex.bck"));
+}
+
+// A failed run leaves no scanner behind and no file of the user changed.
+TEST(ScannerRunTest, FailedRunLeavesNoOutput) {
+  TempDir dir;
+  yarel::test::writeFile(dir / "notes.txt", "mine\n");
+  struct Failure {
+    std::string spec;
+    std::vector<std::string> options;
+  };
+  for (const Failure& failure : {Failure{"%%\nab{3,1}  ECHO;\n", {}},               // an error in a rule
+                                 Failure{"%%\nx   REJECT;\n", {"-Cf"}},             // REJECT with full tables
+                                 Failure{"%%\n\\x80   ECHO;\n", {}},                 // 8-bit pattern, 7-bit scanner
+                                 Failure{"%%\nx   ECHO;\n", {"-Cf", "-I"}}}) {      // an option conflict
+    const Generation generated = generate(dir.path(), "scan", failure.spec, failure.options);
+    EXPECT_EQ(generated.exitCode, 1) << failure.spec;
+    EXPECT_FALSE(fs::exists(dir / "scan.c")) << failure.spec;
+  }
+  EXPECT_EQ(yarel::test::readFile(dir / "notes.txt"), "mine\n");
+}
+
+}  // namespace

@@ -202,7 +202,6 @@ void DfaBuilder::sympartition(const std::vector<int>& set) {
     dupNext_[at(i)] = i < E ? i + 1 : 0;
     hasTransition_[at(i)] = 0;
   }
-  std::vector<char> inClass;
   for (int s : set) {
     const int sym = nfa_.sym[at(s)];
     if (sym == kEpsilon) continue;
@@ -227,10 +226,13 @@ void DfaBuilder::sympartition(const std::vector<int>& set) {
     if (!negated) {
       for (unsigned char member : members) hasTransition_[at(member == 0 ? classes_.nul_ec : member)] = 1;
     } else {
-      inClass.assign(at(E) + 1, 0);
-      for (unsigned char member : members) inClass[at(member == 0 ? classes_.nul_ec : member)] = 1;
-      for (int i = 1; i <= E; ++i)
-        if (!inClass[at(i)]) hasTransition_[at(i)] = 1;
+      // The members ascend (NUL, as 0, stands last for the highest symbol).
+      std::size_t next = 0;
+      for (int i = 1; i <= E; ++i) {
+        while (next < members.size() && (members[next] == 0 ? classes_.nul_ec : members[next]) < i) ++next;
+        if (next < members.size() && (members[next] == 0 ? classes_.nul_ec : members[next]) == i) continue;
+        hasTransition_[at(i)] = 1;
+      }
     }
   }
 }

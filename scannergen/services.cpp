@@ -274,18 +274,43 @@ void Run::endLine() {
   dataPosition_ = 0;
 }
 
+namespace {
+
+// "%<width>d" without the printf machinery: the tables of a large scanner hold
+// millions of numbers.
+void appendNumber(std::string& text, int value, int width) {
+  char digits[16];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[n++] = '-';
+  for (int pad = width - n; pad > 0; --pad) text.push_back(' ');
+  while (n > 0) text.push_back(digits[--n]);
+}
+
+}  // namespace
+
 void Run::write_number(int value) {
   if (dataPosition_ >= 10) {
     out(",");
     endLine();
   }
-  out(dataPosition_ == 0 ? "    " : ",");
+  std::string text = dataPosition_ == 0 ? "    " : ",";
   ++dataPosition_;
-  outf("%5d", value);
+  appendNumber(text, value, 5);
+  out(text);
 }
 
 void Run::write_pair(int first, int second) {
-  outf("%7d, %5d,", first, second);
+  std::string text;
+  appendNumber(text, first, 7);
+  text += ", ";
+  appendNumber(text, second, 5);
+  text += ",";
+  out(text);
   dataPosition_ += 15;
   if (dataPosition_ >= 75) endLine();
 }

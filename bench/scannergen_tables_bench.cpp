@@ -7,12 +7,18 @@
 //   BM_Scan/<level>                 a word, line and character counter written
 //                                   as a specification, compiled at -O2 and run
 //                                   over at least 100 MB of the system's C headers;
-//   BM_ScanHandLoop                 the same count by a hand-written C loop.
+//   BM_ScanGetcharLoop              the same count by a hand-written C loop that
+//                                   reads with getchar(), the classic form;
+//   BM_ScanBlockLoop                and by one that reads 64 KB blocks.
+//
+// The scans are timed by the processor time of the program (user and system),
+// which the load of other programs on the machine does not inflate.
 //
 // Levels: 0 -Cem, 1 -Cm, 2 -Ce, 3 -C, 4 -Cfe, 5 -Cf, 6 -CF, 7 -CFe.
 //
 //   build/bin/scannergen_tables_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -203,7 +209,23 @@ int main(void)
 }
 )";
 
-const char* kHandLoop = R"(#include <stdio.h>
+const char* kGetcharLoop = R"(#include <stdio.h>
+int main(void)
+{
+    long chars = 0, words = 0, lines = 0;
+    int c, inWord = 0;
+    while ((c = getchar()) != EOF) {
+        ++chars;
+        if (c == '\n') { ++lines; inWord = 0; }
+        else if (c == ' ' || c == '\t') inWord = 0;
+        else if (!inWord) { ++words; inWord = 1; }
+    }
+    printf("%ld %ld %ld\n", lines, words, chars);
+    return 0;
+}
+)";
+
+const char* kBlockLoop = R"(#include <stdio.h>
 int main(void)
 {
     static unsigned char buffer[65536];
@@ -230,15 +252,22 @@ bool compileC(const fs::path& source, const fs::path& program) {
   return std::system(command.c_str()) == 0;
 }
 
-// Runs `program` on the corpus, once per iteration, timed by the wall clock;
-// the label shows the counts it printed.
+double childSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs `program` on the corpus, once per iteration, timed by the processor time
+// it took; the label shows the counts it printed.
 void scanWith(benchmark::State& state, const fs::path& program, const std::string& label = {}) {
   const std::string command = "'" + program.string() + "' < '" + corpus().string() + "' > '" +
                               (scratch() / "counts.txt").string() + "'";
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = childSeconds();
     if (std::system(command.c_str()) != 0) state.SkipWithError("the program failed");
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    state.SetIterationTime(childSeconds() - start);
   }
   state.SetBytesProcessed(static_cast<long long>(state.iterations()) * static_cast<long long>(fs::file_size(corpus())));
   std::ifstream counts(scratch() / "counts.txt");
@@ -262,17 +291,22 @@ void BM_Scan(benchmark::State& state) {
 }
 BENCHMARK(BM_Scan)->DenseRange(0, 7)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_ScanHandLoop(benchmark::State& state) {
-  const fs::path source = scratch() / "handloop.c";
-  const fs::path program = scratch() / "handloop";
-  writeText(source, kHandLoop);
+void scanWithLoop(benchmark::State& state, const char* name, const char* text) {
+  const fs::path source = scratch() / (std::string(name) + ".c");
+  const fs::path program = scratch() / name;
+  writeText(source, text);
   if (!compileC(source, program)) {
-    state.SkipWithError("could not build the hand loop");
+    state.SkipWithError("could not build the loop");
     return;
   }
   scanWith(state, program);
 }
-BENCHMARK(BM_ScanHandLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ScanGetcharLoop(benchmark::State& state) { scanWithLoop(state, "getchar_loop", kGetcharLoop); }
+BENCHMARK(BM_ScanGetcharLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ScanBlockLoop(benchmark::State& state) { scanWithLoop(state, "block_loop", kBlockLoop); }
+BENCHMARK(BM_ScanBlockLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -87,8 +87,11 @@ std::vector<Feature> features() {
                        "[a-z]+      { printf(\"<%s>\", yytext); }\n"
                        "\"123\"       { printf(\"[123]\"); REJECT; }\n"
                        "\"12\"        { printf(\"[12]\"); REJECT; }\n"
-                       "\"1\"         { printf(\"[1]\"); }\n"),
-                  {{"frob frobs fro 1234\n", "[frob]<frob> <frobs> <fro> [123][12][1]234\n"}},
+                       "\"1\"         { printf(\"[1]\"); }\n"
+                       "X\\0Y       { printf(\"[X0Y]\"); REJECT; }\n"
+                       "X          { printf(\"[X]\"); }\n"),
+                  {{"frob frobs fro 1234\n", "[frob]<frob> <frobs> <fro> [123][12][1]234\n"},
+                   {std::string("X\0Y\n", 4), std::string("[X0Y][X]\0Y\n", 11)}},
                   {},
                   true});
   list.push_back({"Yymore",

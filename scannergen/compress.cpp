@@ -179,9 +179,11 @@ void make_entry(Run& run, std::span<const int> row, int width, int index, int de
   int minec = 1;
   while (minec <= width && !counts(minec)) ++minec;
   // The count can include a transition on NUL that went to the NUL table, so a
-  // row may hold nothing to place although it counts a transition.
+  // row may hold nothing to place although it counts a transition. Such a state
+  // is no dead end (an interactive scanner stops at a jam base), so it gets an
+  // empty base of its own.
   if (transitions == 0 || minec > width) {
-    c.base[at(index)] = deflink == kJamMarker ? kJamMarker : 0;
+    c.base[at(index)] = transitions == 0 && deflink == kJamMarker ? kJamMarker : 0;
     c.def[at(index)] = deflink;
     return;
   }

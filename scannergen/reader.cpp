@@ -39,7 +39,7 @@ constexpr std::size_t kTextLimit = 511;
 // Definitions that refer to one another can expand to exponentially much text
 // while the rule grammar discards it after an error; this bound on all the
 // definition text one run pushes back ends such a run instead of letting it spin.
-constexpr long long kExpansionLimit = 1 << 24;
+constexpr long long kExpansionLimit = 1 << 22;
 
 // The modes of the token layer.
 enum Mode : int {
@@ -245,7 +245,12 @@ Match matchDefs(const Lookahead& in) {
     if (in.word(1, "used")) m.offer(kDefsUsed, 5);
     if (in.word(1, "unused")) m.offer(kDefsUnused, 7);
     if (isOneOf(next, "aeknopt") && in[2] == ' ') m.offer(kDefsTableSize, in.throughLineEnd(3));
-    if (isOneOf(next, "cr")) m.offer(kDefsIgnored, in.skipBlanks(2));
+    if (isOneOf(next, "cr")) {
+      // The old directives are ignored with their line end: left behind, the
+      // line end would reach the grammar as a newline that no declaration began.
+      const int end = in.skipBlanks(2);
+      m.offer(kDefsIgnored, in[end] == '\n' ? end + 1 : end);
+    }
   }
   if (next == 't') {
     const int end = in.skipBlanks(2);
@@ -794,7 +799,9 @@ class TokenLayer {
         r_.mode = kUsageList;
         break;
       case kDefsTableSize: countLine(); break;
-      case kDefsIgnored: break;
+      case kDefsIgnored:
+        if (text.back() == '\n') countLine();
+        break;
       case kDefsXlateStart:
         countLine();
         createTranslationTable();

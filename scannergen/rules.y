@@ -50,6 +50,18 @@ void yyerror(const char* message);
 
 void syntaxError(const char* text) { run().report_syntax_error(text); }
 
+// The message of an error production. While the parser recovers it discards
+// the tokens that cannot follow one by one, and after each it shifts the error
+// token and reduces the error production again; the message is given once for
+// the line, as a parser that discards them all in one state would give it.
+void recoveryError(const char* text) {
+  Reader& r = reader();
+  if (r.recoveryLine == run().line_no && r.recoveryMessage == text) return;
+  r.recoveryLine = run().line_no;
+  r.recoveryMessage = text;
+  syntaxError(text);
+}
+
 // A character as a pattern sees it: lowered under -i.
 int folded(int c) { return run().options.caseInsensitive ? lower(c) : c; }
 
@@ -328,7 +340,7 @@ spec_start      : /* empty */
 defs            : defs decl_kind T_BLANK decl_names '\n'
                 | /* empty */
                 | error '\n'
-                    { syntaxError("unknown error processing section 1"); }
+                    { recoveryError("unknown error processing section 1"); }
                 ;
 
 defs_end        : T_SECTION_END
@@ -345,7 +357,7 @@ decl_names      : decl_names T_BLANK T_NAME
                 | T_NAME
                     { declareNamedCondition(); }
                 | error
-                    { syntaxError("bad start condition list"); }
+                    { recoveryError("bad start condition list"); }
                 ;
 
 rule_list       : rule_list rule_start rule_line '\n'
@@ -369,7 +381,7 @@ rule_line       : cond_prefix '^' pattern
                 | T_EOF_MARK
                     { eofForAllConditions(); }
                 | error
-                    { syntaxError("unrecognized rule"); }
+                    { recoveryError("unrecognized rule"); }
                 ;
 
 cond_prefix     : '<' cond_names '>'
@@ -380,7 +392,7 @@ cond_names      : cond_names ',' T_NAME
                 | T_NAME
                     { addActiveCondition(true); }
                 | error
-                    { syntaxError("bad start condition list"); }
+                    { recoveryError("bad start condition list"); }
                 ;
 
 pattern         : slash_head alternation

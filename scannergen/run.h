@@ -109,6 +109,9 @@ struct Reader {
   int last_class_char = 0;
   int any_class = 0;  // the class of '.', made at its first use
   bool any_class_made = false;
+  // The last message of an error production and its line (reported once a line).
+  std::string recoveryMessage;
+  int recoveryLine = 0;
 };
 
 // NFA construction: rules and states (nfa.cpp).

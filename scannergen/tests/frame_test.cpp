@@ -338,6 +338,8 @@ TEST_F(FrameTest, StatisticsOfAFailedRun) {
   // DFA state or table yet.
   EXPECT_EQ(rest, (Lines{
                       "  scanner options: -v -Cem -Ssk",
+                      // INITIAL's two entries, the rule "a" and the default rule,
+                      // each with its accepting state and its branch from INITIAL.
                       "  8/2000 NFA states",
                       "  0/1000 DFA states (0 words)",
                       "  1 rules",

@@ -15,6 +15,10 @@ namespace yarel {
 using GeneratorEntry = int (*)(const std::vector<std::string>& arguments, MessageList& messages,
                                std::string_view unitSourceName);
 
+// A write past the file size limit fails with an error instead of killing the
+// process, so that the run reports it and removes its temporary files.
+void ReportOversizeWritesAsErrors();
+
 int RunGeneratorProgram(int argc, char** argv, const char* usage, GeneratorEntry entry);
 
 }  // namespace yarel

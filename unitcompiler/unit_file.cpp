@@ -57,12 +57,13 @@ bool ReadTextFile(const std::string& name, std::string& contents, std::string& r
   return true;
 }
 
-// Creates (or truncates) a text file and writes `contents` to it.
+// Replaces the text file `name` with `contents`, whole or not at all: a write that
+// fails leaves the old file as it was.
 bool WriteTextFile(const std::string& name, const std::string& contents, std::string& reason) {
   TextFile file(TextFile::Kind::kCreate, name);
   if (file.ok()) {
     file.write(contents);
-    if (file.close()) return true;
+    if (file.commit()) return true;
   }
   reason = file.error();
   return false;

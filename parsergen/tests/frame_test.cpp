@@ -2,6 +2,7 @@
 // file opening and the message sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -98,7 +99,7 @@ TEST_F(FrameTest, OperandsMayStandBetweenOptions) {
   auto opened = open({"calc.y", "-d", "-s", "simple.sim"});
   EXPECT_TRUE(opened->messages.lines().empty());
   EXPECT_TRUE(opened->run->options.defines);
-  EXPECT_TRUE(fs::exists("calc_tab.h"));
+  EXPECT_NE(opened->run->header, nullptr);
 }
 
 TEST_F(FrameTest, PosixOptionOrderStopsAtTheFirstOperand) {
@@ -106,7 +107,7 @@ TEST_F(FrameTest, PosixOptionOrderStopsAtTheFirstOperand) {
   auto opened = open({"-s", "simple.sim", "calc.y", "-d"});
   EXPECT_EQ(opened->messages.lines(), std::vector<std::string>{"vavodido: warning: extra arguments ignored"});
   EXPECT_FALSE(opened->run->options.defines);
-  EXPECT_FALSE(fs::exists("calc_tab.h"));
+  EXPECT_EQ(opened->run->header, nullptr);
 }
 
 TEST_F(FrameTest, DoubleDashEndsTheOptions) {
@@ -170,15 +171,43 @@ TEST_F(FrameTest, UnitSourceNameIsTheLowerCasedDisplayName) {
   auto opened = open({"-s", "simple.sim", "-o", "Calc_yacc_.c", "-d", "Calc_yacc_.y"}, "Calc.LY");
   ASSERT_EQ(opened->exitCode, -1);
   EXPECT_EQ(opened->run->displayName, "calc.ly");
-  EXPECT_TRUE(fs::exists("Calc_yacc_.h"));
+  EXPECT_EQ(opened->run->headerFileName, "Calc_yacc_.h");
+  EXPECT_NE(opened->run->header, nullptr);
 }
 
-TEST_F(FrameTest, ReportAndHeaderAreCreatedAtOpening) {
-  auto opened = open({"-v", "-d", "-s", "simple.sim", "-o", "out.c", "calc.y"});
-  ASSERT_EQ(opened->exitCode, -1);
-  EXPECT_TRUE(fs::exists("out.out"));
-  EXPECT_TRUE(fs::exists("out.h"));
-  EXPECT_FALSE(fs::exists("out.c"));  // written only by a successful end
+// Names in the directory other than hidden temporary files.
+std::vector<std::string> visibleFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename().string()[0] != '.') names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FrameTest, OutputsTakeTheirPlacesOnlyWhenTheRunSucceeds) {
+  for (int code : {1, 2, 0}) {
+    auto opened = open({"-v", "-d", "-s", "simple.sim", "-o", "out.c", "calc.y"});
+    ASSERT_EQ(opened->exitCode, -1);
+    GenRun& r = *opened->run;
+    ASSERT_NE(r.report, nullptr);
+    ASSERT_NE(r.header, nullptr);
+    r.report->write("report\n");
+    r.header->write("header\n");
+    r.gf_close(r.header);  // as the reader does after the token definitions
+    r.tableText->write("parser\n");
+    EXPECT_EQ(visibleFiles(), (std::vector<std::string>{"calc.y", "simple.sim"})) << "while the run goes on";
+    EXPECT_THROW(r.end_run(code), ExitEnd);
+    opened->run.reset();
+    if (code != 0) {
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++entries;
+      EXPECT_EQ(entries, 2u) << "a run ending with " << code << " leaves nothing behind";
+    }
+  }
+  EXPECT_EQ(visibleFiles(), (std::vector<std::string>{"calc.y", "out.c", "out.h", "out.out", "simple.sim"}));
+  EXPECT_EQ(yarel::test::readFile(dir_ / "out.h"), "header\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "out.out"), "report\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "out.c"), "parser\n");
 }
 
 TEST_F(FrameTest, OpenFailuresEndWithCodeTwo) {

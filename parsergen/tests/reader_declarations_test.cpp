@@ -149,7 +149,7 @@ TEST(ReaderDeclarations, SemanticParserMovesTheDeclarationsIntoTheirHeader) {
   EXPECT_EQ(r.guards.find("\n    }\n}\n"), r.guards.size() - 9);
 }
 
-TEST(ReaderDeclarations, HeaderIsCompleteWhenTheRunFailsAfterReading) {
+TEST(ReaderDeclarations, HeaderTextIsCompleteWhenTheRunFailsAfterReading) {
   const auto r = readGrammar("%token T\n%%\ns: T {a} {b} ;\n", {"-d"});
   ASSERT_TRUE(r.completed()) << r.allMessages();
   EXPECT_EQ(r.failure, 1);

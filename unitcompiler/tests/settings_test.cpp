@@ -126,7 +126,7 @@ TEST_F(SettingsTest, SaveKeepsOtherValuesOfTheKey) {
   writeFile(keyFile(), "[\\Software\\TEV\\Yarel]\nWindowLeft=dword:120\nZedEdodBacktrack=dword:1\n"
                        "Picture=binary:00ff\n");
   ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, GeneratorOptions{}, false));
-  const auto key = store_.readKey(yarel::kSettingsKey);
+  const auto key = store_.readKey(yarel::kSettingsKey).values;
   ASSERT_TRUE(key.has_value());
   ASSERT_NE(key->find("WindowLeft"), nullptr);
   EXPECT_EQ(key->find("WindowLeft")->integer, 120);

@@ -108,9 +108,10 @@ std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested) {
   if (resetRequested) return store.deleteKey(kSettingsKey);
-  // A stored value that the load did not apply (it could not be read, or came after
-  // one that could not) left the default in its control; unless the user changed
-  // that option, the stored value is left exactly as it stands.
+  // A value that the load did not apply (it could not be read or was missing, or it
+  // came after one of those) left the default in its control; unless the user
+  // changed that option, the stored value is left exactly as it stands (or stays
+  // missing), so the next start shows what this one did and loses nothing.
   const KeyRead stored = store.readKey(kSettingsKey);
   if (!stored.problem.empty()) return false;
   std::array<bool, std::size(kFields)> keepStored{};
@@ -118,8 +119,7 @@ bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
     const auto applied = AppliedFields(*stored.values);
     const GeneratorOptions defaults;
     for (std::size_t i = 0; i < std::size(kFields); ++i) {
-      keepStored[i] = !applied[i] && stored.values->find(kFields[i].name) != nullptr &&
-                      FieldEquals(kFields[i], options, defaults);
+      keepStored[i] = !applied[i] && FieldEquals(kFields[i], options, defaults);
     }
   }
   KeyValues values;

@@ -53,8 +53,8 @@ std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options
 
 // Writes the sixteen values, unexpanded, into the key (creating it), or deletes the
 // key when `resetRequested` is set. A stored value that a load could not apply is
-// left as it stands unless its option now differs from the default, so a damaged
-// value costs no other value. Failures are not reported to the user (the settings
+// left as it stands (a missing one stays missing) unless its option now differs
+// from the default, so a damaged value costs no other value. Failures are not reported to the user (the settings
 // of this session are then lost); the result only tells the caller.
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested);

@@ -284,12 +284,16 @@ TEST_F(SettingsTest, ValuesALoadCouldNotApplySurviveTheSave) {
   expected.VavOdidoExtension = "cxx";
   EXPECT_EQ(load(), expected) << "mended, the whole key loads again";
 
-  // A missing value is written with the option's value, so the next load goes on.
+  // A missing value stays missing, and so do the values after it, until the user
+  // sets that option.
   storeCompleteKeyWith(2, nullptr);
-  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, load(), false));
-  expected = CompleteOptions();
-  expected.ZedEdodIdentUpperLower = false;
-  EXPECT_EQ(load(), expected);
+  options = load();
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  EXPECT_EQ(load(), options);
+  EXPECT_EQ(readFile(keyFile()).find("ZedEdodIdentUpperLower"), std::string::npos);
+  options.ZedEdodIdentUpperLower = true;
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  EXPECT_EQ(load(), CompleteOptions());
 }
 
 TEST_F(SettingsTest, KeyThatCannotBeReadIsNeverReplaced) {

@@ -8,8 +8,11 @@
 #include <system_error>
 
 #ifdef _WIN32
-#include <algorithm>
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,8 +24,6 @@ namespace yarel {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kMaxLinks = 40;  // as many as the system itself follows in one path
 
 std::string directoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of(
@@ -52,6 +53,7 @@ std::string randomSuffix() {
 std::string FollowLinks(const std::string& name, std::string& error) {
   std::string path = name;
 #ifndef _WIN32
+  constexpr int kMaxLinks = 40;  // as many as the system itself follows in one path
   for (int hops = 0; hops <= kMaxLinks; ++hops) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;

@@ -154,6 +154,17 @@ int runAsUser(const UnprivilegedUser& user, const std::function<int()>& body) {
   });
 }
 
+double slowdownOfThisBuild() {
+  double factor = 1;
+#ifndef __OPTIMIZE__
+  factor *= 3;
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  factor *= 3;
+#endif
+  return factor;
+}
+
 std::string cCompiler() { return YAREL_TEST_C_COMPILER; }
 std::string cxxCompiler() { return YAREL_TEST_CXX_COMPILER; }
 fs::path programDir() { return YAREL_TEST_PROGRAM_DIR; }

@@ -90,6 +90,10 @@ void giveTo(const UnprivilegedUser& user, const std::filesystem::path& path);
 // Like runInChild, as the unprivileged user.
 int runAsUser(const UnprivilegedUser& user, const std::function<int()>& body);
 
+// How many times slower than an optimised build this build runs the code under
+// test (unoptimised, sanitizers): bounds on time in tests are multiplied by it.
+double slowdownOfThisBuild();
+
 // The C and C++ compilers the project was configured with.
 std::string cCompiler();
 std::string cxxCompiler();

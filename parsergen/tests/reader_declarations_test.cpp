@@ -179,7 +179,7 @@ TEST(ReaderDeclarations, LookupsStayFastForNamesOfAnyKind) {
   ASSERT_FALSE(r.messages.empty());
   EXPECT_EQ(r.messages.back(),
             reader_test::errorAt(kNames + 3, "too many symbols (tokens plus nonterminals); maximum 32767"));
-  EXPECT_LT(seconds, 10.0);
+  EXPECT_LT(seconds, 4.0 * yarel::test::slowdownOfThisBuild());
 }
 
 }  // namespace

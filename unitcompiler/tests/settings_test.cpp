@@ -351,7 +351,8 @@ TEST_F(SettingsTest, LargeKeysLoadInLinearTime) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(load(), CompleteOptions());
   ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, CompleteOptions(), false));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            5.0 * yarel::test::slowdownOfThisBuild());
   EXPECT_EQ(store_.readKey(yarel::kSettingsKey).values->values().size(), kValues + std::size(kCompleteKey));
 }
 

@@ -1,22 +1,110 @@
-// The phases of a scanner generator run, in the order the frame calls them.
-// Each takes the run, reads what earlier phases left in it and adds its own part.
+// The phases of a scanner generator run, in the order the frame calls them, and
+// the building blocks the reader uses while it reads. Each phase takes the run,
+// reads what earlier phases left in it and adds its own part.
 #pragma once
+
+#include <span>
+#include <string_view>
 
 #include "run.h"
 
 namespace VeduDaviz {
 
+// ---------------------------------------------------------------------------
 // reader.cpp: reads the whole specification (definitions, rules, user code up to
 // the third section), streaming definitions code to the output and actions to the
 // action text, and builds the NFA, the rules and the character classes. Returns
 // 0 on success, nonzero when the rule grammar could not recover from an error.
 int read_specification(Run& run);
+// Copies the third section of the specification to the output (after the last
+// skeleton section); returns at the end of the input.
+void copy_user_code(Run& run);
+
+// ---------------------------------------------------------------------------
+// symbols.cpp: name definitions, start conditions, class texts, the class store
+// and the equivalence-class partition.
+
+// Adds the definition; a name defined before is the syntax error "name defined
+// twice" and keeps its first definition.
+void define_name(Run& run, std::string_view name, std::string_view definition);
+// The definition text of `name`, or null.
+const std::string* find_definition(const Run& run, std::string_view name);
+
+// Writes the condition's #define line, numbers it and gives it fresh entry states.
+void declare_start_condition(Run& run, std::string_view name, bool exclusive);
+// The number of the start condition `name`, 0 when none was declared.
+int find_start_condition(const Run& run, std::string_view name);
+// Writes the end-of-file case labels of an <<EOF>> rule for the listed conditions.
+void emit_eof_cases(Run& run, std::span<const int> conditions);
+
+// A bracket text and the number of the class made from it (0: none yet).
+void install_class_text(Run& run, std::string_view text, int number);
+int find_class_text(const Run& run, std::string_view text);
+
+// The class store: a new empty class, its members, negation.
+int new_class(Run& run);
+void class_add(Run& run, int cls, int ch);
+void negate_class(Run& run, int cls);
+// The members of a class as they are stored (characters, or after
+// classes_to_ecs, class numbers).
+std::span<unsigned char> class_members(Run& run, int cls);
+std::span<const unsigned char> class_members(const Run& run, int cls);
+
+// Partitions of codes 1..count held as doubly linked lists: `next` forward,
+// `prev` backward, 0 ends a list. The character partition of the run is
+// classes.ec_next / classes.ec_of with NUL at index charset size; the DFA and
+// the table compression use the same operations on partitions of their own.
+//
+// Takes `c` out of its list into a list of its own.
+void single_char_ec(int c, std::span<int> next, std::span<int> prev);
+// Splits every list into the part inside the ascending set `members` and the
+// part outside it; codes above `limit` are not touched, and a member 0 stands
+// for `nul_as` when that is not 0.
+void class_ec_split(std::span<const unsigned char> members, std::span<int> next, std::span<int> prev, int limit,
+                    int nul_as);
+// Numbers the lists of codes 1..count in ascending order of their lowest member:
+// prev[c] becomes +k for the first member of class k and -k for the others.
+// Returns the number of classes.
+int number_ecs(std::span<int> next, std::span<int> prev, int count);
+// Numbers the classes from the %t table (which also turns equivalence classes
+// on); returns their number.
+int ecs_from_translation(Run& run);
+// Rewrites every class's members as equivalence-class numbers.
+void classes_to_ecs(Run& run);
 
 // classes.cpp: numbers the equivalence classes once the rules are read (from the
 // translation table when the specification gave one), fixes the class of NUL and
 // rewrites the character classes in equivalence-class form.
 void make_equivalence_classes(Run& run);
 
+// ---------------------------------------------------------------------------
+// nfa.cpp: the NFA constructors, the rule table and the per-rule action code.
+// Machines are named by their first state; 0 is the empty machine where a
+// constructor accepts it.
+
+int new_nfa_state(Run& run, int sym);
+void mkxtion(Run& run, int from, int to);
+int concat_machines(Run& run, int first, int second);
+int branch_machines(Run& run, int first, int second);
+int alt_machines(Run& run, int first, int second);
+int opt_machine(Run& run, int machine);
+int plus_machine(Run& run, int machine);
+int star_machine(Run& run, int machine);
+// `high` -1: unbounded.
+int repeat_machine(Run& run, int machine, int low, int high);
+int copy_machine_n(Run& run, int machine, int n);
+int dupmachine(Run& run, int machine);
+void set_accepting(Run& run, int machine, int number);
+void mark_beginning_as_normal(Run& run, int state);
+// Opens the next rule number at the reader's current line.
+void open_rule(Run& run);
+// Makes the machine accept the current rule and writes its case label, the code
+// that gives fixed trailing context back and a line directive to the action text.
+void close_rule(Run& run, int machine, bool variable, int head_len, int trail_len);
+// With -T: every NFA state, to the message list.
+void dump_nfa(Run& run, int start);
+
+// ---------------------------------------------------------------------------
 // dfa.cpp: the subset construction; every finished state is handed to table
 // compression, and the backtracking report receives its states.
 void build_dfa(Run& run);

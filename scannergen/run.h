@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "format.h"
@@ -68,31 +69,115 @@ struct Options {
   std::string skeletonName;             // -S, else from the environment or the default
 };
 
-// NFA construction: rules and states.
+// NFA construction: rules and states (nfa.cpp).
+//
+// States are numbered from 1 and live in parallel arrays indexed by state number
+// (index 0 is "no state"). A machine is named by its first state; `first`, `last`
+// and `final` of that state give the range of states it covers and its exit.
+constexpr int kEpsilon = 257;              // `sym` of a state that consumes nothing
+constexpr int kNormalState = 1;            // `kind` of states outside trailing context
+constexpr int kTrailingState = 2;          // `kind` of states inside a rule's trailing context
+constexpr int kTrailingHeadMark = 0x4000;  // on the accept of a variable-trail rule's head
+constexpr int kTrailingMark = 0x2000;      // on a variable-trail rule's number in yy_acclist
+constexpr int kMaxRuleNumber = 8191;       // rule numbers stay below kTrailingMark
+constexpr int kNfaCapacityLimit = 32000;   // the state arrays never grow to this
+
 struct Nfa {
   int stateCount = 0;
   int stateCapacity = 2000;
+  std::vector<int> sym;      // character 0..255, -k for class k, or kEpsilon
+  std::vector<int> out1;
+  std::vector<int> out2;     // only epsilon states have a second out-transition
+  std::vector<int> accept;   // rule number, possibly with kTrailingHeadMark; 0 none
+  std::vector<int> rule_of;  // the rule count when the state was made
+  std::vector<int> kind;     // kNormalState or kTrailingState
+  std::vector<int> first;
+  std::vector<int> last;
+  std::vector<int> final;
+  // The kind new states get; the rule grammar switches it inside trailing context.
+  int state_kind = kNormalState;
+
   int ruleCount = 0;  // includes the default rule once reading is done
   int ruleCapacity = 100;
+  std::vector<int> rule_kind;  // per rule: 0 normal, 1 variable trailing context
+  std::vector<int> rule_line;  // per rule: its source line
+
   int epsilonStates = 0;
   int doubleEpsilonStates = 0;  // epsilon states given a second out-transition
 };
 
-// Start conditions, character classes and equivalence classes.
+// Start conditions, symbol tables, character classes and equivalence classes
+// (symbols.cpp). Start conditions and classes are numbered from 1; index 0 of
+// their arrays is unused.
+struct StartCondition {
+  std::string name;
+  int normal_entry = 0;  // rules without '^' branch in here
+  int bol_entry = 0;     // rules anchored with '^' branch in here
+  bool exclusive = false;
+  bool has_eof_action = false;
+};
+
+struct CharClass {
+  int start = 0;  // offset of the first member in the class store
+  int length = 0;
+  bool negated = false;
+};
+
+// One of the three named tables: name definitions, start conditions, class
+// texts. The 101 buckets and their hash are the tables' defined shape; inside a
+// bucket an index keeps lookups constant-time however many keys share it.
+class SymbolTable {
+ public:
+  struct Entry {
+    std::string text;
+    int value = 0;
+  };
+  static constexpr int kBuckets = 101;
+  static int hash(std::string_view key);
+
+  // False, with nothing added, when the key is present already.
+  bool add(std::string_view key, std::string_view text, int value);
+  // The entry of `key`, or null.
+  const Entry* find(std::string_view key) const;
+
+ private:
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> buckets_[kBuckets];
+};
+
 struct Classes {
+  SymbolTable definitions;
+  SymbolTable startConditionNames;
+  SymbolTable classTexts;
+
   int startConditionCount = 0;
   int startConditionCapacity = 40;
+  std::vector<StartCondition> startConditions;
+
   int classCount = 0;
   int classCapacity = 100;
-  int classStoreUsed = 0;  // bytes of the class member store in use
+  std::vector<CharClass> classes;
+  std::vector<unsigned char> classStore;  // members: characters, later class numbers
+  int classStoreUsed = 0;                 // bytes of the class member store in use
   int classStoreCapacity = 500;
-  int reusedClasses = 0;   // bracket texts that named an existing class
+  int reusedClasses = 0;  // bracket texts that named an existing class
+
   // Codes 1 .. charset size, NUL kept at the index charset size: ec_next is the
   // forward and ec_of the backward link of each code's class list (0 ends a list).
+  // After numbering, ec_of[c] is +k for the first member of class k and -k for
+  // the others; ec_of[0] is NUL's entry.
   std::vector<int> ec_of;
   std::vector<int> ec_next;
   int ecCount = 0;  // equivalence classes after numbering
   int nul_ec = 0;
+
+  // The %t translation table: +r for the first character of row r, -r for the
+  // others of that row, 0 for characters in no row. Empty when none was given.
+  std::vector<int> xlate;
+  int xlate_rows = 0;
 };
 
 // DFA construction.
@@ -138,6 +223,10 @@ class Run {
   void flush_messages();
   // "\"%s\", line %d: %s\n" with the input's display name and line_no.
   void line_message(std::string_view text);
+  // A line message that also marks the run as failed once reading is done.
+  void report_syntax_error(std::string_view text);
+  // A line message whose text is `format` with one string argument.
+  void report_line_fmt(const char* format, std::string_view text);
 
   // ---- Errors and the end of a run: none of these returns. ----
   [[noreturn]] void error(std::string_view text);
@@ -178,6 +267,8 @@ class Run {
 
   // ---- Frame steps, called in order by the run sequence. ----
   void initialise(const std::vector<std::string>& argv);
+  // The equivalence-class lists of a run that has read nothing yet.
+  void setUpClassLists();
 
   // ---- Options and names. ----
   Options options;
@@ -206,6 +297,8 @@ class Run {
   bool var_trail_rules = false;
   bool caret_used = false;
   bool real_reject = false;  // REJECT used by the actions, not forced by trailing context
+  // The rule just read ended in a '|' action: its action is the next rule's.
+  bool pipe_action = false;
 
   // ---- Phase records. ----
   Nfa nfa;
@@ -222,7 +315,6 @@ class Run {
   void refuseOverwriting(const std::string& name);
   void createOutput();
   void setInputFile(const std::string* name);
-  void setUpClassLists();
   void finishBacktrackReport(int& status);
   void finishOutput(int& status);
   void commitOutputs(int& status);

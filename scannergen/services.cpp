@@ -44,6 +44,15 @@ void Run::line_message(std::string_view text) {
   message("\"%s\", line %d: %.*s\n", displayName.c_str(), line_no, static_cast<int>(text.size()), text.data());
 }
 
+void Run::report_syntax_error(std::string_view text) {
+  line_message(text);
+  syntax_error_seen = true;
+}
+
+void Run::report_line_fmt(const char* fmt, std::string_view text) {
+  line_message(format(fmt, std::string(text).c_str()));
+}
+
 // ---------------------------------------------------------------------------
 // Errors
 

@@ -20,7 +20,8 @@ fi
 parallel=2
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DYAREL_FUZZ=ON \
-  -DYAREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYAREL_BUILD_TESTS=OFF -DYAREL_BUILD_BENCHMARKS=OFF >/dev/null
+  -DYAREL_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYAREL_BUILD_TESTS=OFF -DYAREL_BUILD_BENCHMARKS=OFF \
+  -DYAREL_BUILD_DESKTOP=OFF >/dev/null
 cmake --build build-fuzz --target yarel_fuzzers
 
 export ASAN_OPTIONS=detect_leaks=1

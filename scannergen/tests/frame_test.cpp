@@ -421,8 +421,10 @@ TEST_F(FrameTest, StatisticsOfCompressedTables) {
   auto init = initialise({"-v", "-p", "-Sdir/sk", "x.l"});
   ASSERT_EQ(init->exitStatus, -1);
   ScanRun& r = *init->run;
-  r.nfa = {.stateCount = 40, .stateCapacity = 2000, .ruleCount = 4, .ruleCapacity = 100, .epsilonStates = 7,
-           .doubleEpsilonStates = 2};
+  r.nfa.stateCount = 40;
+  r.nfa.ruleCount = 4;
+  r.nfa.epsilonStates = 7;
+  r.nfa.doubleEpsilonStates = 2;
   r.dfa.stateCount = 10;
   r.dfa.nfaWords = 33;
   r.dfa.backtrackingStates = 2;

@@ -361,6 +361,15 @@ TEST_F(UnitFileTest, WriteErrorKeepsThePreviousResultWhole) {
   EXPECT_EQ(readFile(dir_ / "calc.cpp"), part + "\n\n" + part + "\n\n");
 }
 
+// What the split wrote, the merge reads back byte for byte: a unit line that ends
+// in CR CR LF keeps its first CR in the section file and in the result.
+TEST_F(UnitFileTest, MergeCopiesEveryByteOfItsParts) {
+  split("calc.ly", "@BEGIN_DECLARATION\r\nint a;\r\r\nint b;\r\n@END_DECLARATION\r\n");
+  EXPECT_EQ(readFile(dir_ / "calc_decl_.cpp"), "# line 2 \"calc.ly\"\nint a;\r\nint b;\n");
+  finish("calc.ly2");
+  EXPECT_EQ(readFile(dir_ / "calc.cpp"), "# line 2 \"calc.ly\"\nint a;\r\nint b;\n\n");
+}
+
 // A result that is a link to a file elsewhere stays a link; the file it leads to
 // gets the result and keeps its mode.
 TEST_F(UnitFileTest, ResultsAreWrittenThroughLinks) {

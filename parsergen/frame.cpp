@@ -376,6 +376,8 @@ void runMainSequence(Run& run, std::vector<std::string>& argv) {
     write_report(run);
   else
     conflict_log_terse(run);
+  make_table_vectors(run);
+  pack_tables(run);
   write_parser_text(run);
   run.end_run(run.failure);
 }

@@ -12,6 +12,8 @@
 //   lookaheads   Grammar, Automaton    -> Lookaheads (LALR(1) sets, gotos)
 //   conflicts    all of the above      -> Conflicts (edits shifts and lookaheads)
 //   report       all of the above      -> the .out file (with -v)
+//   tables       Automaton, Lookaheads -> Tables: defaults, action rows, goto columns
+//   packing      Tables                -> Tables: rows and columns in one table
 //   output       all of the above      -> the parser text
 #pragma once
 
@@ -39,6 +41,7 @@ struct ExitEnd {
 struct AbortEnd {};
 
 constexpr int kMaxTableSize = 32767;  // every 16-bit count and table of the run
+constexpr int kFlag = -32768;         // YYFLAG: a vector without entries, or an explicit error
 constexpr const char* kProgramName = "VavOdido";
 constexpr const char* kVersion = "1.11";
 
@@ -160,6 +163,31 @@ struct Conflicts {
   int rrTotal = 0;
 };
 
+// One vector of the parse tables: the action row of a state (entries for
+// tokens) or the goto column of a nonterminal (entries for states), as
+// ascending from-values with their actions or target states.
+struct TableVector {
+  std::vector<std::int16_t> froms;
+  std::vector<std::int16_t> tos;
+
+  int tally() const { return static_cast<int>(froms.size()); }
+  int width() const { return froms.empty() ? 0 : froms.back() - froms.front() + 1; }
+};
+
+// The parse tables. Vector v is the row of state v for v < nstates, else the
+// column of nonterminal ntokens + v - nstates.
+struct Tables {
+  int nstates = 0;
+  std::vector<int> defaultActions;  // by state: a rule, or 0 for an error
+  std::vector<int> defaultGotos;    // by nonterminal index: a state, or -1
+  std::vector<TableVector> vectors;  // emptied once packed
+  // Filled by the packing: the base of each vector (kFlag when it has no
+  // entries), and the packed table with its check up to the highest used index.
+  std::vector<int> bases;
+  std::vector<int> table, check;
+  int high = 0;
+};
+
 class Run {
  public:
   Run(yarel::MessageList& messages, std::string_view unitSourceName);
@@ -223,6 +251,7 @@ class Run {
   Automaton automaton;
   Lookaheads lookaheads;
   Conflicts conflicts;
+  Tables tables;
 
   // Frame steps, called in order by the main sequence.
   void scanOptions(std::vector<std::string>& argv);

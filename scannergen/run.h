@@ -69,6 +69,51 @@ struct Options {
   std::string skeletonName;             // -S, else from the environment or the default
 };
 
+// Specification reader (reader.cpp, rules.y): the token layer's input buffer,
+// mode and in-block flags, and the rule grammar's per-rule state. line_no,
+// section_no, the feature flags and pipe_action are in the Run itself, because
+// the frame and the NFA constructors read them too.
+struct Reader {
+  // The unread input passes through a buffer of fixed size, which also takes
+  // the text pushed back before it (reader.cpp explains the bounds).
+  std::vector<char> buffer;
+  int bufferStart = 0;         // the first unread byte
+  int bufferEnd = 0;           // the end of the buffered bytes
+  std::size_t fileOffset = 0;  // bytes of the current input file taken into the buffer
+  bool atLineStart = true;     // the last byte read was a line end, or none was read yet
+  bool inputEnded = false;     // the last input file has been read to its end
+  long long expandedBytes = 0; // definition text pushed back by {name} so far
+
+  int mode = 0;  // the token layer's mode (reader.cpp)
+  bool eof_seen = false;
+  std::string pending_name;  // the last name, the name being defined, or a bracket text
+  int brace_level = 0;
+  bool indented_block = false;
+  bool in_code_block = false;
+  bool def_body_seen = false;
+  int usage_kind = 0;  // 1 %used, 2 %unused
+  bool row_start = false;
+  bool traceAtLineStart = true;  // -T: the next token starts a trace line
+
+  // The rule grammar (rules.y).
+  bool exclusive = false;  // the %s or %x line being read
+  bool trail_seen = false;
+  bool var_length = false;
+  int head_len = 0;
+  int trail_len = 0;
+  int rule_len = 0;
+  bool var_trail_rule = false;
+  bool prev_continued = false;
+  std::vector<int> active_conds;  // start conditions of the rule's <...> prefix
+  bool class_sorted = false;
+  int last_class_char = 0;
+  int any_class = 0;  // the class of '.', made at its first use
+  bool any_class_made = false;
+  // The last message of an error production and its line (reported once a line).
+  std::string recoveryMessage;
+  int recoveryLine = 0;
+};
+
 // NFA construction: rules and states (nfa.cpp).
 //
 // States are numbered from 1 and live in parallel arrays indexed by state number
@@ -299,6 +344,7 @@ class Run {
   bool real_reject = false;  // REJECT used by the actions, not forced by trailing context
   // The rule just read ended in a '|' action: its action is the next rule's.
   bool pipe_action = false;
+  Reader reader;
 
   // ---- Phase records. ----
   Nfa nfa;

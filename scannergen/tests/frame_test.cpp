@@ -28,7 +28,8 @@ using yarel::test::writeFile;
 
 using Lines = std::vector<std::string>;
 
-constexpr const char* kNotYet = "ZedEdod: fatal internal error, reading scanner specifications is not available yet";
+// Reading succeeds; the phase after it is not written yet.
+constexpr const char* kNotYet = "ZedEdod: fatal internal error, building the DFA is not available yet";
 
 // A scratch directory, made current, with a specification "x.l" and a skeleton
 // "sk"; the skeleton variables of the environment are cleared.
@@ -385,13 +386,15 @@ TEST_F(FrameTest, StatisticsOfAFailedRun) {
   const Lines rest(lines.begin() + 3, lines.end());
   EXPECT_EQ(rest, (Lines{
                       "  scanner options: -v -Cem -Ssk",
-                      "  0/2000 NFA states",
+                      // INITIAL's two entries, the rule "a" and the default rule,
+                      // each with its accepting state and its branch from INITIAL.
+                      "  8/2000 NFA states",
                       "  0/1000 DFA states (0 words)",
-                      "  0 rules",
+                      "  1 rules",
                       "  No backtracking",
-                      "  0/40 start conditions",
-                      "  0 epsilon states, 0 double epsilon states",
-                      "  no character classes",
+                      "  1/40 start conditions",
+                      "  6 epsilon states, 2 double epsilon states",
+                      "  1/100 character classes needed 0/500 words of storage, 0 reused",
                       "  0 state/nextstate pairs created",
                       "  0/0 unique/duplicate transitions",
                       "  0/1000 base-def entries created",
@@ -400,11 +403,11 @@ TEST_F(FrameTest, StatisticsOfAFailedRun) {
                       "  0 empty table entries",
                       "  0 protos created",
                       "  0 templates created, 0 uses",
-                      "  0/128 equivalence classes created",
+                      "  2/128 equivalence classes created",
                       "  0/128 meta-equivalence classes created",
                       "  0 (0 saved) hash collisions, 0 DFAs equal",
                       "  0 sets of reallocations needed",
-                      "  128 total table entries needed",
+                      "  130 total table entries needed",
                   }));
 }
 

@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ClearWorkspace();
   Put("x.l", "%%\n[a-z]+  ECHO;\n");
   Put("sk", kSkeleton);
-  Put("zededod.ske", kSkeleton);
   Put("lex_yy.c", "old\n");
   Put("out.c", "old\n");
   Put("lex.bck", "old\n");
@@ -53,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A run that succeeds replaces only outputs: neither the specification nor a
   // skeleton changes.
-  for (const char* input : {"x.l", "sk", "zededod.ske"})
+  for (const char* input : {"x.l", "sk"})
     Check(after.count(input) && after.at(input) == before.at(input), std::string("input changed: ") + input);
   return 0;
 }

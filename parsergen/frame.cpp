@@ -10,6 +10,8 @@
 #include <exception>
 #include <new>
 
+#include "data_files.h"
+#include "file_name_case.h"
 #include "format.h"
 #include "message_list.h"
 #include "output_file.h"
@@ -43,17 +45,22 @@ bool endsWithAt(const std::string& text, std::size_t end, const char* suffix) {
 }
 
 // The first of: the option's path, the named environment variable, $TEV or $INIT
-// followed by the fixed path, the fixed path itself.
+// followed by the fixed path, the fixed path itself. A path that the user named
+// (option or variable) is taken as it is; the fixed places give way to the
+// skeleton shipped with the program when they hold none.
 std::string chooseSkeleton(bool hasOption, const std::string& option, const char* variable,
                            const char* fixedPath) {
   if (hasOption) return option;
   if (const char* value = std::getenv(variable)) return value;
   const char* directory = std::getenv("TEV");
   if (!directory) directory = std::getenv("INIT");
-  if (!directory) return fixedPath;
-  std::string joined = directory;
-  while (!joined.empty() && joined.back() == '/') joined.pop_back();
-  return joined + fixedPath;
+  std::string chosen = fixedPath;
+  if (directory) {
+    chosen = directory;
+    while (!chosen.empty() && chosen.back() == '/') chosen.pop_back();
+    chosen += fixedPath;
+  }
+  return yarel::ExistingOrDataFile(chosen, std::strrchr(fixedPath, '/') + 1);
 }
 
 }  // namespace
@@ -291,7 +298,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
 // Names and files
 
 void Run::openFiles() {
-  displayName = lowered(displaySource_);
+  displayName = yarel::kFileNamesIgnoreCase ? lowered(displaySource_) : displaySource_;
 
   // The name base and its two lengths. Suffixes are recognised without regard to
   // case; the names keep the case of the text they come from, so the files are

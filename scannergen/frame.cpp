@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "data_files.h"
 #include "message_list.h"
 #include "output_file.h"
 #include "phases.h"
@@ -107,9 +108,18 @@ void Run::chooseSkeleton() {
   } else if (const char* value = std::getenv("ZEDEDODENV")) {
     options.skeletonName = value;
   } else if (const char* vendor = std::getenv("TEV")) {
-    options.skeletonName = std::string(vendor) + "/usr/lib/zededod.skel";
+    // The vendor's place gives way to the skeleton shipped with the program when
+    // it holds none; a name the user gave is taken as it is.
+    options.skeletonName = yarel::ExistingOrDataFile(std::string(vendor) + "/usr/lib/zededod.skel", kDefaultSkeleton);
   } else {
-    options.skeletonName = kDefaultSkeleton;
+    // The bare default name would be read from whatever directory the run starts
+    // in, and a stray file there would end up in the generated scanner; the
+    // shipped skeleton is taken instead. When none ships, the failure names the
+    // place it was looked for first.
+    std::string shipped = yarel::FindDataFile(kDefaultSkeleton);
+    if (shipped.empty() && !yarel::DataDirectories().empty())
+      shipped = yarel::DataDirectories().front() + "/" + kDefaultSkeleton;
+    options.skeletonName = shipped.empty() ? std::string(kDefaultSkeleton) : shipped;
   }
 }
 

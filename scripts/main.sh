@@ -13,7 +13,7 @@ cp examples/calc.y "$work/"
 cd "$work"
 
 echo "== vavodido -v -d -o calc.c calc.y"
-"$bin/vavodido" -v -d -s "$bin/vavodido.sim" -o calc.c calc.y
+"$bin/vavodido" -v -d -o calc.c calc.y
 echo "exit status 0; files: $(ls | tr '\n' ' ')"
 echo
 echo "== cc calc.c && ./calc"

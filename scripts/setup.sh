@@ -12,6 +12,9 @@ packages=(
   fonts-ipafont-gothic fonts-dejavu-core # its Japanese window face and monospace progress face
   qt6-tools-dev                          # the optional form-designer plugin of its widgets
   xvfb xauth                             # running the desktop program without a display
+  dpkg-dev                               # the Debian package's dependencies (dpkg-shlibdeps)
+  desktop-file-utils shared-mime-info    # checking the menu entry and the unit file type
+  groff-base                             # checking the manual pages
 )
 
 missing=()

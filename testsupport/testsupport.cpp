@@ -68,6 +68,18 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
+std::vector<std::string> lineDirectiveNames(const std::string& text) {
+  std::vector<std::string> names;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t rest = line.rfind("#line ", 0) == 0 ? 6 : line.rfind("# line ", 0) == 0 ? 7 : 0;
+    const std::size_t open = rest ? line.find('"', rest) : std::string::npos;
+    if (open == std::string::npos) continue;
+    names.push_back(line.substr(open + 1, line.rfind('"') - open - 1));
+  }
+  return names;
+}
+
 std::string shellQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {

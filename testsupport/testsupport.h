@@ -65,6 +65,10 @@ struct CommandResult {
   std::string output;  // standard output and standard error together
 };
 
+// The file names that the line directives of a generated text name, in order
+// ("#line 3 \"calc.y\"" and "# line 3 \"calc.y\"" alike).
+std::vector<std::string> lineDirectiveNames(const std::string& text);
+
 // Runs a shell command line and collects what it prints. `input`, when given, is
 // fed to its standard input.
 CommandResult runCommand(const std::string& commandLine, const std::string& input = {});

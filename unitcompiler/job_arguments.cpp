@@ -45,7 +45,7 @@ std::vector<std::string> ScannerJobArguments(const GeneratorOptions& options, st
   if (options.ZedEdod8Bits) arguments.push_back("-8");
   const bool known = options.ZedEdodOptimized >= 0 && options.ZedEdodOptimized <= 5;
   arguments.push_back(kCompression[known ? options.ZedEdodOptimized : 0]);
-  arguments.push_back("-S" + ExpandEnvironmentReferences(options.ZedEdodSkelton));
+  arguments.push_back("-S" + ExpandDataPath(options.ZedEdodSkelton));
   arguments.push_back("-o" + GeneratorOutputName(fileName, options.ZedEdodExtension));
   arguments.push_back(InputOperand(fileName));
   return arguments;
@@ -58,9 +58,9 @@ std::vector<std::string> ParserJobArguments(const GeneratorOptions& options, std
   if (options.VavOdidoNoLinePrepMacro) arguments.push_back("-l");
   if (options.VavOdidoOutFileCreation) arguments.push_back("-v");
   arguments.push_back("-s");
-  arguments.push_back(ExpandEnvironmentReferences(options.VavOdidoSimple));
+  arguments.push_back(ExpandDataPath(options.VavOdidoSimple));
   arguments.push_back("-h");
-  arguments.push_back(ExpandEnvironmentReferences(options.VavOdidoHairy));
+  arguments.push_back(ExpandDataPath(options.VavOdidoHairy));
   arguments.push_back("-o");
   arguments.push_back(GeneratorOutputName(fileName, options.VavOdidoExtension));
   arguments.push_back(InputOperand(fileName));

@@ -18,9 +18,12 @@
 #include "generator_program.h"
 #include "console_host.h"
 #include "environment.h"
+#include "generator_program.h"
 #include "generator_options.h"
 #include "job_arguments.h"
 #include "settings_store.h"
+#include "vavodido.h"
+#include "zededod.h"
 
 namespace {
 
@@ -41,7 +44,8 @@ constexpr const char* kUsage =
     "  --print-args FILE  print the argument list a job for FILE (.l or .y) would get,\n"
     "                     one item per line, and compile nothing\n"
     "  --verbose          also print the progress texts\n"
-    "  --help             print this text\n"
+    "  --help             print this text and exit\n"
+    "  --version          print the version and exit\n"
     "  --                 every following word is a FILE\n"
     "\n"
     "Settings for --set (stored in $XDG_CONFIG_HOME/TEV/Yarel.conf; flags take\n"
@@ -69,13 +73,12 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> overrides;
   bool defaults = false;
   bool verbose = false;
-  bool help = false;
   bool printArgs = false;
   std::vector<std::string> files;
 };
 
 int UsageError(const std::string& text) {
-  std::fprintf(stderr, "yarelc: %s\nTry 'yarelc --help'.\n", text.c_str());
+  std::fprintf(stderr, "yarelc: %s\n%s\n", text.c_str(), yarel::HelpHint("yarelc").c_str());
   return 2;
 }
 
@@ -88,8 +91,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.files.push_back(word);
     } else if (word == "--") {
       filesOnly = true;
-    } else if (word == "--help") {
-      line.help = true;
     } else if (word == "--defaults") {
       line.defaults = true;
     } else if (word == "--verbose") {
@@ -111,7 +112,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       return UsageError("unknown option '" + word + "'");
     }
   }
-  if (line.help) return 0;
   if (line.printArgs && line.files.size() != 1) return UsageError("--print-args takes exactly one FILE");
   if (line.files.empty()) return UsageError("no FILE given");
   return 0;
@@ -140,12 +140,21 @@ int main(int argc, char** argv) {
   SetConsoleOutputCP(CP_UTF8);
 #endif
 
+  // Answered wherever they stand, before anything else on the line is judged.
+  switch (yarel::FindInformationRequest(argc, argv)) {
+    case yarel::InformationRequest::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case yarel::InformationRequest::kVersion:
+      std::printf("%s\nbuilt-in generators: VavOdido %s, ZedEdod %s\n", yarel::VersionLine("yarelc").c_str(),
+                  kVavOdidoVersion, kZedEdodVersion);
+      return 0;
+    case yarel::InformationRequest::kNone:
+      break;
+  }
+
   CommandLine line;
   if (const int status = ParseCommandLine(argc, argv, line)) return status;
-  if (line.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
 
   yarel::GeneratorOptions options;
   if (!line.defaults) {

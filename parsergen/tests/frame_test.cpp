@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_name_case.h"
 #include "message_list.h"
 #include "run.h"
 #include "testsupport.h"
@@ -167,11 +168,13 @@ TEST_F(FrameTest, NamesOfARun) {
   }
 }
 
-TEST_F(FrameTest, UnitSourceNameIsTheLowerCasedDisplayName) {
+// Where file names are case-sensitive, a lower-cased display name would name a
+// file that does not exist; elsewhere it is lower-cased.
+TEST_F(FrameTest, UnitSourceNameIsTheDisplayName) {
   writeFile(dir_ / "Calc_yacc_.y", "%%\n");
   auto opened = open({"-s", "simple.sim", "-o", "Calc_yacc_.c", "-d", "Calc_yacc_.y"}, "Calc.LY");
   ASSERT_EQ(opened->exitCode, -1);
-  EXPECT_EQ(opened->run->displayName, "calc.ly");
+  EXPECT_EQ(opened->run->displayName, yarel::kFileNamesIgnoreCase ? "calc.ly" : "Calc.LY");
   EXPECT_EQ(opened->run->headerFileName, "Calc_yacc_.h");
   EXPECT_NE(opened->run->header, nullptr);
 }
@@ -473,13 +476,14 @@ TEST(ParserGeneratorProgram, ExitCodesAndMessages) {
   const std::string cd = "cd " + yarel::test::shellQuote(dir.path().string()) + " && ";
   auto none = yarel::test::runCommand(cd + program);
   EXPECT_EQ(none.exitCode, 1);
-  EXPECT_EQ(none.output, "fatal error: grammar file not specified\n");
+  EXPECT_EQ(none.output, "fatal error: grammar file not specified\nTry 'vavodido --help' for more information.\n");
   auto unknown = yarel::test::runCommand(cd + program + " -q x.y");
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.output,
             "VavOdido: unrecognized option `-q'\nvavodido: x.y: No such file or directory\n");
   auto version = yarel::test::runCommand(cd + program + " -version");
-  EXPECT_EQ(version.output, "TEV VavOdido version 1.11\nfatal error: grammar file not specified\n");
+  EXPECT_EQ(version.output, "TEV VavOdido version 1.11\nfatal error: grammar file not specified\n"
+                            "Try 'vavodido --help' for more information.\n");
   auto help = yarel::test::runCommand(cd + program + " --help");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.output.find("usage: vavodido"), std::string::npos);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data_files.h"
 #include "message_list.h"
 #include "run.h"
 #include "testsupport.h"
@@ -296,8 +297,12 @@ TEST_F(FrameTest, SkeletonChoice) {
     std::vector<std::string> options;
     std::string expected;
   };
+  // Without any of them the shipped skeleton is searched in the data directories,
+  // never in the current directory; the tests' own directory holds none.
+  writeFile(dir_ / "zededod.ske", "stray\n%%\n");
+  const std::string shipped = yarel::DataDirectories().front() + "/zededod.ske";
   const std::vector<Case> cases = {
-      {nullptr, nullptr, nullptr, {}, "zededod.ske"},
+      {nullptr, nullptr, nullptr, {}, shipped},
       {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel"},
       {nullptr, "env.ske", "/opt/tev", {}, "env.ske"},
       {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske"},
@@ -584,7 +589,8 @@ TEST_F(FrameTest, CommandLineProgram) {
   const std::string program = yarel::test::shellQuote((yarel::test::programDir() / "zededod").string());
   auto none = yarel::test::runCommand(cd + program + " 2>&1");
   EXPECT_EQ(none.exitCode, 1);
-  EXPECT_EQ(none.output, "ZedEdod: input file \"standard input (stdin)\" is not supported. \n");
+  EXPECT_EQ(none.output, "ZedEdod: input file \"standard input (stdin)\" is not supported. \n"
+                         "Try 'zededod --help' for more information.\n");
 
   auto together = yarel::test::runCommand(cd + program + " -bC x.l 2>&1");
   EXPECT_EQ(together.exitCode, 1);

@@ -24,6 +24,7 @@
 
 #include "DatasF.h"
 #include "FDroppnl.h"
+#include "data_files.h"
 #include "desktop_services.h"
 #include "environment.h"
 #include "new_unit.h"
@@ -395,8 +396,7 @@ void TMainForm::NewBtnClick() {
   request.initialPath = QDir::current().absoluteFilePath(Q(SuggestedUnitName(createdUnits_)));
   const std::optional<QString> chosen = desktop_->chooseFile(this, request);
   if (!chosen) return;
-  const std::filesystem::path templatePath =
-      QFile::encodeName(QDir(programDirectory_).filePath(Q(kUnitTemplateName))).toStdString();
+  const std::filesystem::path templatePath = QFile::encodeName(dataFilePath(Q(kUnitTemplateName))).toStdString();
   const std::filesystem::path target = QFile::encodeName(*chosen).toStdString();
   if (CreateUnitFromTemplate(templatePath, target)) {
     ++createdUnits_;
@@ -407,9 +407,20 @@ void TMainForm::NewBtnClick() {
 
 void TMainForm::HelpImageMouseDown(Qt::MouseButton button) {
   if (button != Qt::LeftButton || !desktop_) return;
-  const QDir directory(programDirectory_);
-  desktop_->openDocument(directory.filePath(QStringLiteral("vavodido.txt")), directory.absolutePath());
-  desktop_->openDocument(directory.filePath(QStringLiteral("zededod.txt")), directory.absolutePath());
+  for (const QString& name : {QStringLiteral("vavodido.txt"), QStringLiteral("zededod.txt")}) {
+    const QString document = dataFilePath(name);
+    desktop_->openDocument(document, QFileInfo(document).absolutePath());
+  }
+}
+
+// Beside the program, as the build tree keeps the shipped files; an installed
+// program keeps them in its data directory, which is searched next.
+QString TMainForm::dataFilePath(const QString& name) const {
+  const QString beside = QDir(programDirectory_).filePath(name);
+  return QFile::decodeName(ExistingOrDataFile(QFile::encodeName(beside).toStdString(),
+                                              QFile::encodeName(name).toStdString(),
+                                              DataDirectoriesFor(QFile::encodeName(programDirectory_).toStdString()))
+                               .c_str());
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {

@@ -139,6 +139,8 @@ class TMainForm : public QWidget, private DriverServices {
   void setOptimizedIndex(int index);
   // The hidden pending-file list shows the driver's queue.
   void showQueue();
+  // Where a file shipped with the program is: beside it, else in its data directories.
+  QString dataFilePath(const QString& name) const;
 
   std::unique_ptr<SettingsStore> settings_;
   QString programDirectory_;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testsupport.h"
 
@@ -145,6 +146,27 @@ TEST_F(YarelcTest, SettingsThatCannotBeReadAreReportedAndLeftAlone) {
             std::string::npos)
       << result.output;
   EXPECT_TRUE(fs::is_directory(dir_ / "config" / "TEV" / "Yarel.conf"));
+}
+
+// The merged file holds line directives from the splitter and from the parser
+// generator; all of them, and the messages, name the unit as the user named it.
+TEST_F(YarelcTest, UnitNameKeepsItsCaseInMessagesAndMergedFiles) {
+  const std::string unit =
+      "@BEGIN_HEADER\nint yylex(void);\nvoid yyerror(const char *);\n@END_HEADER\n"
+      "@BEGIN_YACC\n%token A\n%%\ns : A { $$ = 1; } ;\n%%\n@END_YACC\n"
+      "@BEGIN_IMPLEMENTATION\nint yylex(void) { return 0; }\n@END_IMPLEMENTATION\n";
+  writeFile(dir_ / "Calc.ly", unit);
+  const auto result = yarelc("--defaults Calc.ly");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string merged = readFile(dir_ / "Calc.cpp");
+  const std::vector<std::string> names = yarel::test::lineDirectiveNames(merged);
+  EXPECT_GE(names.size(), 3u) << merged;
+  for (const std::string& name : names) EXPECT_EQ(name, "Calc.ly");
+
+  writeFile(dir_ / "Calc.ly", "\n@BEGIN_YACC\n%%\ns : 'a' 'b\n@END_YACC\n");
+  const auto failed = yarelc("--defaults Calc.ly");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_NE(failed.output.find("\"Calc.ly\", line 4: "), std::string::npos) << failed.output;
 }
 
 TEST_F(YarelcTest, CommandLineMistakesAreUsageErrors) {

@@ -421,5 +421,27 @@ TEST_F(MainWindowTest, ALeftClickOnTheHelpPictureOpensBothDocumentsOtherButtonsN
   EXPECT_EQ(desktop.opened[1].workingDirectory, Q(programDirectory()));
 }
 
+// Installed, the program lives in bin/ and its template and documents in
+// share/yarel/: they are found there when they are not beside the program.
+TEST_F(MainWindowTest, InstalledTemplateAndDocumentsAreFoundInTheDataDirectory) {
+  const fs::path data = programDirectory().parent_path() / "share" / "yarel";
+  fs::create_directories(data);
+  fs::rename(programDirectory() / "Yarel.unt", data / "Yarel.unt");
+  for (const char* document : {"vavodido.txt", "zededod.txt"}) writeFile(data / document, "guide\n");
+  fs::create_directories(work());
+  auto form = makeForm();
+  desktop.answers.push_back(Q(work() / "first.ly"));
+  QTest::mouseClick(form->NewBtn, Qt::LeftButton);
+  EXPECT_TRUE(desktop.messages.empty());
+  EXPECT_EQ(readFile(work() / "first.ly"), readFile(data / "Yarel.unt"));
+
+  form->show();
+  QTest::mouseClick(form->HelpImage, Qt::LeftButton);
+  ASSERT_EQ(desktop.opened.size(), 2u);
+  EXPECT_EQ(fs::path(desktop.opened[0].path.toStdString()), data / "vavodido.txt");
+  EXPECT_EQ(fs::path(desktop.opened[1].path.toStdString()), data / "zededod.txt");
+  EXPECT_EQ(fs::path(desktop.opened[0].workingDirectory.toStdString()), data);
+}
+
 }  // namespace
 }  // namespace yarel::gui::test

@@ -1,5 +1,6 @@
 #include "generator_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,12 @@
 #endif
 
 namespace yarel {
+
+void ReportOversizeWritesAsErrors() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 InformationRequest FindInformationRequest(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -27,6 +34,7 @@ std::string VersionLine(const char* name, const char* generatorVersion) {
 std::string HelpHint(const char* name) { return std::string("Try '") + name + " --help' for more information."; }
 
 int RunGeneratorProgram(int argc, char** argv, const GeneratorProgram& program) {
+  ReportOversizeWritesAsErrors();
   switch (FindInformationRequest(argc, argv)) {
     case InformationRequest::kHelp:
       std::fputs(program.usage, stdout);

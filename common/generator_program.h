@@ -17,6 +17,10 @@ namespace yarel {
 using GeneratorEntry = int (*)(const std::vector<std::string>& arguments, MessageList& messages,
                                std::string_view unitSourceName);
 
+// A write past the file size limit fails with an error instead of killing the
+// process, so that the run reports it and removes its temporary files.
+void ReportOversizeWritesAsErrors();
+
 struct GeneratorProgram {
   const char* name;              // the program's file name, "vavodido"
   const char* usage;             // the text of --help

@@ -199,7 +199,7 @@ void write_parser_text(Run& run) {
   // 1-4: declarations, trace switch, declarations header, standard includes.
   if (!g.semanticParser) out += run.declText->contents();
   if (run.options.debug) out += "#ifndef YYDEBUG\n#define YYDEBUG 1\n#endif\n\n";
-  if (g.semanticParser) out += "#include \"" + run.declHeaderName + "\"\n";
+  if (g.semanticParser) out += "#include \"" + run.declHeaderInclude + "\"\n";
   out += "#include <stdio.h>\n\n";
   out += "#ifndef __STDC__\n#define const\n#endif\n\n";
   const int nstates = tables.nstates;
@@ -273,7 +273,7 @@ void write_parser_text(Run& run) {
   if (!run.options.noLines) {
     out += "#line ";
     appendNumber(out, run.lineno, 0);
-    out += " \"" + run.displayName + "\"\n";
+    out += " \"" + run.lineDirectiveName + "\"\n";
   }
   for (int ch = gf_getc(run.grammarFile); ch != -1; ch = gf_getc(run.grammarFile)) out += static_cast<char>(ch);
   flush();

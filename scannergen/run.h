@@ -333,8 +333,9 @@ class Run {
   [[noreturn]] void fatal(std::string_view text);
   [[noreturn]] void error_with_number(const char* format, int number);
   [[noreturn]] void error_with_string(const char* format, std::string_view text);
-  // Closes and cleans up the run's files, writes the statistics with -v and
-  // throws ExitEnd with the status (which a failure to store a result raises to 1).
+  // Closes the run's files, puts its outputs in place when the status is 0 (else
+  // throws them away), writes the statistics with -v and throws ExitEnd with the
+  // status (which a failure to store a result raises to 1).
   [[noreturn]] void end_run(int status);
 
   // ---- Memory. Sizes that a table of the run can never have are refused with
@@ -382,6 +383,7 @@ class Run {
 
   // ---- Files (null when not open). ----
   std::unique_ptr<GenFile> input;
+  // Outputs are written under temporary names and put in place by a successful end.
   std::unique_ptr<GenFile> output;      // a memory file with -t
   std::unique_ptr<GenFile> skeleton;
   std::unique_ptr<GenFile> backtrack;   // "lex.bck" with -b
@@ -419,15 +421,13 @@ class Run {
   void setInputFile(const std::string* name);
   void finishBacktrackReport(int& status);
   void finishOutput(int& status);
-  void removeOutput();
+  void commitOutputs(int& status);
   void writeStatistics();
   void endLine();
 
   yarel::MessageLineWriter messages_;
   std::vector<std::string> inputNames_;
   std::size_t nextInput_ = 0;
-  bool outputCreated_ = false;  // a file of that name was created on disk
-  bool outputKept_ = false;     // the run succeeded and the file stays
   bool ending_ = false;         // end_run has begun
   int dataPosition_ = 0;        // numbers (or pair columns) on the current table line
   int dataLines_ = 0;           // table lines written since the last blank line

@@ -210,7 +210,7 @@ TEST_F(FrameTest, FailedRunLeavesEveryFileAsItWas) {
       {"-b", "-Ssk"},                       // no input: the output was begun by then
       {"-b", "-Ssk", "missing.l"},          // input cannot be opened
       {"-b", "-Snone.ske", "x.l"},          // skeleton cannot be opened
-      {"-b", "-Ssk", "bad.l"},                // a later phase fails
+      {"-b", "-Ssk", "bad.l"},              // a later phase fails
       {"-b", "-oMy_Lex.c", "-Ssk", "bad.l"},  // a named output
   };
   for (const auto& args : runs) {
@@ -230,7 +230,7 @@ TEST_F(FrameTest, OutputIsPreparedAtInitialisationUnlessStandardOutput) {
   EXPECT_EQ(init->run->output->kind(), VeduDaviz::GenFile::Kind::kCreate);
   EXPECT_FALSE(fs::exists("lex_yy.c")) << "only a successful end puts it in place";
   init->run.reset();  // a run that never reached its end leaves nothing either
-  EXPECT_EQ(directoryEntries(), (Lines{"sk", "x.l"}));
+  EXPECT_EQ(directoryEntries(), (Lines{"bad.l", "sk", "x.l"}));
 
   auto toStdout = initialise({"-t", "-Ssk", "x.l"});
   ASSERT_EQ(toStdout->exitStatus, -1);
@@ -241,7 +241,7 @@ TEST_F(FrameTest, OutputIsPreparedAtInitialisationUnlessStandardOutput) {
 TEST_F(FrameTest, LinksAreWrittenThroughAndDevicesNeverRemoved) {
   writeFile(dir_ / "target.c", "old\n");
   fs::create_symlink("target.c", dir_ / "link.c");
-  run({"-olink.c", "-Ssk", "x.l"});
+  run({"-olink.c", "-Ssk", "bad.l"});
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.c"));
   EXPECT_EQ(readFile(dir_ / "target.c"), "old\n");
 
@@ -253,7 +253,7 @@ TEST_F(FrameTest, LinksAreWrittenThroughAndDevicesNeverRemoved) {
 
   // A device is written as it is, and a failed run leaves it where it is.
   int status = 0;
-  run({"-o/dev/null", "-Ssk", "x.l"}, &status);
+  run({"-o/dev/null", "-Ssk", "bad.l"}, &status);
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
   auto toDevice = initialise({"-o/dev/null", "-Ssk", "x.l"});

@@ -3,6 +3,11 @@
 //   BM_Generate/<modules>  one whole run (reading, analysis, tables, skeleton
 //                          copy, parser file on disk) on a synthetic grammar text
 //                          of 17 rules and 2 tokens per module.
+//   BM_WideRows/<rules>    one whole run on a grammar of many statement kinds
+//                          sharing an expression sub-grammar, timed phase by
+//                          phase: the counters are milliseconds of processor
+//                          time per run (steadier than wall time on a machine
+//                          that others share).
 //   BM_ParseRate           a generated statement-language parser, compiled with
 //                          the C compiler at -O2, parsing a long token stream held
 //                          in memory; the counter is tokens per second.
@@ -12,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +27,7 @@
 
 #include "analysis_builder.h"
 #include "message_list.h"
+#include "phases.h"
 #include "vavodido.h"
 
 namespace {
@@ -68,6 +75,101 @@ void BM_Generate(benchmark::State& state) {
   }
   state.counters["modules"] = static_cast<double>(state.range(0));
   state.counters["parser_bytes"] = static_cast<double>(fs::exists(parser) ? fs::file_size(parser) : 0);
+}
+
+// A grammar of about `rules` rules whose action rows are wide: statement kinds
+// named by two keywords out of ninety, as in "create table" or "drop index";
+// every fourth kind takes an expression before its ';', the others nothing.
+// The expression sub-grammar is shared by all and has eight operators, each a
+// precedence level of its own. The start of a statement, and the state after
+// its first keyword, act on all ninety keywords.
+std::string wideRowGrammar(int rules) {
+  constexpr int kKeywords = 90;
+  constexpr int kOperators = 8;
+  std::string declarations = "%token ID NUM ';'\n";
+  std::string expression;
+  for (int i = 0; i < kOperators; ++i) {
+    declarations += "%left OP" + std::to_string(i) + "\n";
+    expression += "expr : expr OP" + std::to_string(i) + " expr ;\n";
+  }
+  declarations += "%right UMINUS\n%token";
+  for (int i = 0; i < kKeywords; ++i) declarations += " KW" + std::to_string(i);
+  expression += "expr : '-' expr %prec UMINUS | '(' expr ')' | ID | NUM ;\n";
+  std::string statements = "program : | program stmt ;\nstmt : '{' program '}' | expr ';' ;\n";
+  const int fixedRules = kOperators + 4 + 4;
+  for (int kind = 0; kind < rules - fixedRules; ++kind) {
+    statements += "stmt : KW" + std::to_string(kind / kKeywords) + " KW" + std::to_string(kind % kKeywords);
+    statements += kind % 4 == 0 ? " expr ';' ;\n" : " ';' ;\n";
+  }
+  return declarations + "\n%%\n" + statements + expression;
+}
+
+// The phases of a run in the frame's order, each timed on its own.
+void BM_WideRows(benchmark::State& state) {
+  Scratch scratch;
+  const fs::path grammar = scratch.path / "wide.y";
+  const fs::path parser = scratch.path / "wide.c";
+  writeText(grammar, wideRowGrammar(static_cast<int>(state.range(0))));
+  const std::vector<std::string> arguments = {VerezAdavo::kProgramName, "-s", skeleton(), "-o", parser.string(),
+                                              grammar.string()};
+  const char* const phases[] = {"read", "reduce", "lr0", "lalr", "conflicts", "tables", "packing", "output"};
+  double seconds[std::size(phases)] = {};
+  int rules = 0;
+  int states = 0;
+  for (auto _ : state) {
+    yarel::MessageList messages;
+    VerezAdavo::Run run(messages, {});
+    std::vector<std::string> argv = arguments;
+    int exitCode = -1;
+    std::size_t phase = 0;
+    double start = 0;
+    auto next = [&] {
+      timespec now;
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+      const double time = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+      if (phase > 0) seconds[phase - 1] += time - start;
+      start = time;
+      ++phase;
+    };
+    try {
+      run.scanOptions(argv);
+      run.openFiles();
+      next();
+      VerezAdavo::read_grammar(run);
+      next();
+      VerezAdavo::remove_useless(run);
+      next();
+      VerezAdavo::build_derivations(run);
+      VerezAdavo::build_nullable(run);
+      VerezAdavo::generate_states(run);
+      next();
+      VerezAdavo::compute_lookaheads(run);
+      next();
+      VerezAdavo::resolve_conflicts(run);
+      VerezAdavo::conflict_log_terse(run);
+      rules = run.grammar.nrules;
+      states = run.automaton.nstates();
+      next();
+      VerezAdavo::make_table_vectors(run);
+      next();
+      VerezAdavo::pack_tables(run);
+      next();
+      VerezAdavo::write_parser_text(run);
+      run.end_run(run.failure);
+    } catch (const VerezAdavo::ExitEnd& exit) {
+      exitCode = exit.code;
+      next();
+    } catch (const VerezAdavo::AbortEnd&) {
+    }
+    if (exitCode != 0 || phase != std::size(phases) + 1) {
+      state.SkipWithError("the parser generator failed");
+      break;
+    }
+  }
+  for (std::size_t p = 0; p < std::size(phases); ++p)
+    state.counters[phases[p]] = benchmark::Counter(seconds[p] * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["rules"] = rules;
+  state.counters["states"] = states;
 }
 
 // A statement language with values computed in the actions, and a program that
@@ -182,6 +284,7 @@ void BM_ParseRate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Generate)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideRows)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(7500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRate)->Arg(10000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

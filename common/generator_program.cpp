@@ -1,18 +1,59 @@
 #include "generator_program.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+
+#ifndef YAREL_VERSION
+#define YAREL_VERSION "unknown"
+#endif
 
 namespace yarel {
 
-int RunGeneratorProgram(int argc, char** argv, const char* usage, GeneratorEntry entry) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.size() == 1 && arguments[0] == "--help") {
-    std::fputs(usage, stdout);
-    return 0;
+void ReportOversizeWritesAsErrors() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+InformationRequest FindInformationRequest(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) break;
+    if (std::strcmp(argv[i], "--help") == 0) return InformationRequest::kHelp;
+    if (std::strcmp(argv[i], "--version") == 0) return InformationRequest::kVersion;
   }
+  return InformationRequest::kNone;
+}
+
+std::string VersionLine(const char* name, const char* generatorVersion) {
+  std::string line = std::string(name) + " (Yarel " YAREL_VERSION ")";
+  if (generatorVersion) line += std::string(" ") + generatorVersion;
+  return line;
+}
+
+std::string HelpHint(const char* name) { return std::string("Try '") + name + " --help' for more information."; }
+
+int RunGeneratorProgram(int argc, char** argv, const GeneratorProgram& program) {
+  ReportOversizeWritesAsErrors();
+  switch (FindInformationRequest(argc, argv)) {
+    case InformationRequest::kHelp:
+      std::fputs(program.usage, stdout);
+      return 0;
+    case InformationRequest::kVersion:
+      std::printf("%s\n", VersionLine(program.name, program.generatorVersion).c_str());
+      return 0;
+    case InformationRequest::kNone:
+      break;
+  }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
   MessageList messages;
-  const int code = entry(arguments, messages, {});
-  for (const std::string& line : messages.lines()) std::fprintf(stderr, "%s\n", line.c_str());
+  const int code = program.entry(arguments, messages, {});
+  bool noOperand = false;
+  for (const std::string& line : messages.lines()) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    noOperand = noOperand || line == program.noOperandMessage;
+  }
+  if (code != 0 && noOperand) std::fprintf(stderr, "%s\n", HelpHint(program.name).c_str());
   return code;
 }
 

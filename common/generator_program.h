@@ -1,7 +1,9 @@
-// The body of a generator's command-line program: `--help` alone prints the
-// usage text; everything else goes to the generator's entry as it is, each
-// message line is written to standard error, and the run's exit code becomes the
-// program's exit status.
+// The body of a generator's command-line program, and the conventions every
+// command-line program of Yarel shares: `--help` and `--version` are answered
+// wherever they stand before "--" (on standard output, exit status 0); a run
+// without an operand is followed by a hint to `--help`. Everything else goes to
+// the generator's entry as it is, each message line is written to standard
+// error, and the run's exit code becomes the program's exit status.
 #pragma once
 
 #include <string>
@@ -15,6 +17,30 @@ namespace yarel {
 using GeneratorEntry = int (*)(const std::vector<std::string>& arguments, MessageList& messages,
                                std::string_view unitSourceName);
 
-int RunGeneratorProgram(int argc, char** argv, const char* usage, GeneratorEntry entry);
+// A write past the file size limit fails with an error instead of killing the
+// process, so that the run reports it and removes its temporary files.
+void ReportOversizeWritesAsErrors();
+
+struct GeneratorProgram {
+  const char* name;              // the program's file name, "vavodido"
+  const char* usage;             // the text of --help
+  const char* generatorVersion;  // the generator's own version, "1.11"
+  // The message line of a run that was given no operand: it is followed by the hint.
+  const char* noOperandMessage;
+  GeneratorEntry entry;
+};
+
+int RunGeneratorProgram(int argc, char** argv, const GeneratorProgram& program);
+
+enum class InformationRequest { kNone, kHelp, kVersion };
+
+// The first "--help" or "--version" among the arguments before "--".
+InformationRequest FindInformationRequest(int argc, char** argv);
+
+// "NAME (Yarel VERSION)", followed by " GENERATOR-VERSION" when one is given.
+std::string VersionLine(const char* name, const char* generatorVersion = nullptr);
+
+// The line that follows a usage mistake: "Try 'NAME --help' for more information."
+std::string HelpHint(const char* name);
 
 }  // namespace yarel

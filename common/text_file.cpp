@@ -52,9 +52,12 @@ TextFile::TextFile(Kind kind, std::string name) : kind_(kind), name_(std::move(n
       ok_ = readWhole(name_, data_, error_);
       break;
     case Kind::kCreate:
-      stream_ = std::fopen(name_.c_str(), "wb");
-      ok_ = stream_ != nullptr;
-      if (!ok_) error_ = std::strerror(errno);
+      output_ = std::make_unique<OutputFile>(name_);
+      ok_ = output_->ok();
+      if (!ok_) {
+        error_ = output_->error();
+        output_.reset();
+      }
       break;
   }
 }
@@ -74,7 +77,7 @@ bool TextFile::getChunk(std::string& chunk, std::size_t limit) {
 }
 
 void TextFile::flush() {
-  if (!stream_ || data_.empty()) return;
+  if (!output_ || data_.empty()) return;
 #ifdef _WIN32
   std::string converted;
   converted.reserve(data_.size() + data_.size() / 16);
@@ -86,24 +89,34 @@ void TextFile::flush() {
 #else
   const std::string& out = data_;
 #endif
-  if (!writeFailed_ && std::fwrite(out.data(), 1, out.size(), stream_) != out.size()) {
+  if (!writeFailed_ && !output_->write(out)) {
     writeFailed_ = true;
-    error_ = std::strerror(errno);
+    error_ = output_->error();
   }
   data_.clear();
 }
 
 bool TextFile::close() {
-  if (stream_) {
+  if (output_ && !closed_) {
     flush();
-    if (std::fclose(stream_) != 0 && !writeFailed_) {
+    if (!output_->finish() && !writeFailed_) {
       writeFailed_ = true;
-      error_ = std::strerror(errno);
+      error_ = output_->error();
     }
-    stream_ = nullptr;
   }
   closed_ = true;
   return !writeFailed_;
+}
+
+bool TextFile::commit() {
+  if (!output_) return false;
+  if (!close()) return false;
+  if (!output_->commit()) {
+    writeFailed_ = true;
+    error_ = output_->error();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace yarel

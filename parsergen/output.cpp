@@ -1,18 +1,14 @@
-// Parser tables and parser file.
+// The parser file.
 //
-// Takes the grammar tables, the LALR(1) automaton with its lookahead sets and
-// the edits of conflict resolution, and appends to the table text everything
-// after the token definitions: the declarations, the rule data, the parse
-// tables (default actions, default gotos, and the action rows and goto columns
-// packed into one table with a check table), the skeleton with the grammar's
-// action text at each '$', and the rest of the grammar file. Each structure of
-// the earlier phases is released once the last section that needs it is out.
-#include <algorithm>
-#include <bit>
+// Takes the grammar tables and the packed Tables, and appends to the table
+// text everything after the token definitions: the declarations, the rule data,
+// the parse tables (default actions, default gotos, bases, and the packed table
+// with its check), the skeleton with the grammar's action text at each '$', and
+// the rest of the grammar file. Each structure is released once the last
+// section that needs it is out.
 #include <charconv>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "phases.h"
@@ -20,9 +16,6 @@
 namespace VerezAdavo {
 
 namespace {
-
-constexpr int kFlag = -32768;                 // YYFLAG: no row, or an explicit error
-constexpr int kTableSize = kMaxTableSize;      // indices 0 .. 32766
 
 template <typename T>
 void release(std::vector<T>& v) {
@@ -107,302 +100,6 @@ std::string quotedName(const std::string& name) {
   }
   text += '"';
   return text;
-}
-
-// ---------------------------------------------------------------------------
-// The tables
-
-// One vector: an action row (entries for tokens) or a goto column (entries for
-// states), as ascending from-values with their actions or targets.
-struct Vector {
-  std::vector<std::int16_t> froms;
-  std::vector<std::int16_t> tos;
-
-  int tally() const { return static_cast<int>(froms.size()); }
-  int width() const { return froms.empty() ? 0 : froms.back() - froms.front() + 1; }
-};
-
-class TableMaker {
- public:
-  explicit TableMaker(Run& run)
-      : run_(run),
-        g_(run.grammar),
-        nstates_(run.automaton.nstates()),
-        nvectors_(nstates_ + run.grammar.nvars),
-        vectors_(static_cast<std::size_t>(nvectors_)) {}
-
-  int nstates() const { return nstates_; }
-
-  void makeActionRows();
-  void makeDefaultGotos();
-  void packVectors();
-
-  std::vector<int> defaultActions;  // by state: a rule, or 0 for an error
-  std::vector<int> defaultGotos;    // by nonterminal index: a state, or -1
-  std::vector<int> bases;           // by vector: the base, or kFlag
-  std::vector<int> table, check;
-  int high = 0;
-
-  void releaseVectors() {
-    release(vectors_);
-    release(order_);
-    release(usedBase_);
-    release(nextFree_);
-    runBases_.clear();
-  }
-
- private:
-  void makeActionRow(int state, std::vector<int>& row, std::vector<int>& touched);
-  void sortVectors();
-  int matchingBase(std::size_t position);
-  static std::string contentKey(const Vector& vector);
-  int nextFree(int slot);
-  int placeVector(int v);
-
-  Run& run_;
-  const Grammar& g_;
-  int nstates_;
-  int nvectors_;
-  std::vector<Vector> vectors_;
-  std::vector<int> order_;
-  std::vector<char> usedBase_;  // by base + kTableSize
-  std::vector<int> nextFree_;   // by slot: itself when free, else a later slot
-  std::unordered_map<std::string, int> runBases_;  // content -> latest base in the run
-  int lowZero_ = 0;
-};
-
-// The action row of one state: reductions by lookahead, shifts, explicit
-// errors, then the most frequent reduction made the default.
-void TableMaker::makeActionRow(int state, std::vector<int>& row, std::vector<int>& touched) {
-  const Automaton& a = run_.automaton;
-  const Lookaheads& la = run_.lookaheads;
-  const Conflicts& c = run_.conflicts;
-  const int ntokens = g_.ntokens;
-  touched.clear();
-  auto set = [&](int token, int action) {
-    if (row[static_cast<std::size_t>(token)] == 0) touched.push_back(token);
-    row[static_cast<std::size_t>(token)] = action;
-  };
-
-  const std::vector<std::int16_t>& reductions = a.reductions[static_cast<std::size_t>(state)];
-  const int firstEntry = la.laIndex[static_cast<std::size_t>(state)];
-  const int endEntry = la.laIndex[static_cast<std::size_t>(state) + 1];
-  if (!reductions.empty()) {
-    // Later entries first, so that on a token in several sets the lowest rule wins.
-    for (int entry = endEntry - 1; entry >= firstEntry; --entry) {
-      const BitWord* lookaheads = la.laSet(entry);
-      const int rule = la.laRule[static_cast<std::size_t>(entry)];
-      for (int w = 0; w < la.tokenSetSize; ++w) {
-        for (BitWord bits = lookaheads[w]; bits != 0; bits &= bits - 1) {
-          const int token = w * 32 + std::countr_zero(bits);
-          if (token < ntokens) set(token, -rule);
-        }
-      }
-    }
-  }
-
-  bool noDefault = false;
-  for (std::int16_t target : a.shifts[static_cast<std::size_t>(state)]) {
-    if (target == 0) continue;
-    const int symbol = la.accessingSymbol[static_cast<std::size_t>(target)];
-    if (symbol >= ntokens) break;
-    set(symbol, target);
-    if (symbol == g_.errorToken) noDefault = true;
-  }
-
-  if (static_cast<std::size_t>(state) < c.errs.size())
-    for (std::int16_t token : c.errs[static_cast<std::size_t>(state)]) set(token, kFlag);
-
-  int defaultRule = 0;
-  if (!reductions.empty() && !noDefault) {
-    if (la.consistent[static_cast<std::size_t>(state)]) {
-      defaultRule = reductions.front();
-    } else {
-      int best = 0;
-      for (int entry = firstEntry; entry < endEntry; ++entry) {
-        const int rule = la.laRule[static_cast<std::size_t>(entry)];
-        int count = 0;
-        for (int token : touched)
-          if (row[static_cast<std::size_t>(token)] == -rule) ++count;
-        if (count > best) {
-          best = count;
-          defaultRule = rule;
-        }
-      }
-      if (best > 0) {
-        for (int token : touched)
-          if (row[static_cast<std::size_t>(token)] == -defaultRule) row[static_cast<std::size_t>(token)] = 0;
-      }
-    }
-  }
-  if (defaultRule == 0) {
-    // Without a default an explicit error is the same as no entry.
-    for (int token : touched)
-      if (row[static_cast<std::size_t>(token)] == kFlag) row[static_cast<std::size_t>(token)] = 0;
-  }
-  defaultActions[static_cast<std::size_t>(state)] = defaultRule;
-
-  std::sort(touched.begin(), touched.end());
-  Vector& vector = vectors_[static_cast<std::size_t>(state)];
-  for (int token : touched) {
-    const int action = row[static_cast<std::size_t>(token)];
-    if (action != 0) {
-      vector.froms.push_back(static_cast<std::int16_t>(token));
-      vector.tos.push_back(static_cast<std::int16_t>(action));
-    }
-    row[static_cast<std::size_t>(token)] = 0;
-  }
-}
-
-void TableMaker::makeActionRows() {
-  defaultActions.assign(static_cast<std::size_t>(nstates_), 0);
-  std::vector<int> row(static_cast<std::size_t>(g_.ntokens), 0);
-  std::vector<int> touched;
-  for (int state = 0; state < nstates_; ++state) makeActionRow(state, row, touched);
-}
-
-// The most frequent target of each nonterminal becomes its default; the other
-// gotos form its column.
-void TableMaker::makeDefaultGotos() {
-  const Lookaheads& la = run_.lookaheads;
-  defaultGotos.assign(static_cast<std::size_t>(g_.nvars), -1);
-  std::vector<int> count(static_cast<std::size_t>(nstates_), 0);
-  for (int symbol = g_.ntokens; symbol < g_.nsyms; ++symbol) {
-    const int first = la.gotoMap[static_cast<std::size_t>(symbol)];
-    const int end = la.gotoMap[static_cast<std::size_t>(symbol) + 1];
-    int best = -1;
-    int bestCount = 0;
-    for (int i = first; i < end; ++i) ++count[static_cast<std::size_t>(la.toState[static_cast<std::size_t>(i)])];
-    for (int i = first; i < end; ++i) {
-      const int target = la.toState[static_cast<std::size_t>(i)];
-      const int n = count[static_cast<std::size_t>(target)];
-      if (n > bestCount || (n == bestCount && target < best)) {
-        best = target;
-        bestCount = n;
-      }
-    }
-    for (int i = first; i < end; ++i) count[static_cast<std::size_t>(la.toState[static_cast<std::size_t>(i)])] = 0;
-
-    const int index = symbol - g_.ntokens;
-    defaultGotos[static_cast<std::size_t>(index)] = best;
-    Vector& vector = vectors_[static_cast<std::size_t>(nstates_ + index)];
-    for (int i = first; i < end; ++i) {
-      if (la.toState[static_cast<std::size_t>(i)] == best) continue;
-      vector.froms.push_back(la.fromState[static_cast<std::size_t>(i)]);
-      vector.tos.push_back(la.toState[static_cast<std::size_t>(i)]);
-    }
-  }
-}
-
-// Widest vectors first, then those with most entries; equal ones keep their
-// order, which puts identical neighbouring rows side by side.
-void TableMaker::sortVectors() {
-  order_.clear();
-  for (int v = 0; v < nvectors_; ++v)
-    if (vectors_[static_cast<std::size_t>(v)].tally() > 0) order_.push_back(v);
-  std::stable_sort(order_.begin(), order_.end(), [&](int x, int y) {
-    const Vector& a = vectors_[static_cast<std::size_t>(x)];
-    const Vector& b = vectors_[static_cast<std::size_t>(y)];
-    if (a.width() != b.width()) return a.width() > b.width();
-    return a.tally() > b.tally();
-  });
-}
-
-// Vectors of one width and tally stand together in the order. A row takes the
-// base of the nearest vector before it in that run with the same entries;
-// remembering the latest base of each content gives that base without
-// comparing the row with every vector of the run.
-int TableMaker::matchingBase(std::size_t position) {
-  const int v = order_[position];
-  const Vector& vector = vectors_[static_cast<std::size_t>(v)];
-  if (position == 0 || vectors_[static_cast<std::size_t>(order_[position - 1])].width() != vector.width() ||
-      vectors_[static_cast<std::size_t>(order_[position - 1])].tally() != vector.tally())
-    runBases_.clear();
-  if (v >= nstates_) return kFlag;
-  const auto found = runBases_.find(contentKey(vector));
-  return found == runBases_.end() ? kFlag : found->second;
-}
-
-std::string TableMaker::contentKey(const Vector& vector) {
-  std::string key;
-  key.reserve(vector.froms.size() * 4);
-  for (std::size_t k = 0; k < vector.froms.size(); ++k) {
-    for (std::int16_t value : {vector.froms[k], vector.tos[k]}) {
-      key += static_cast<char>(value & 0xff);
-      key += static_cast<char>((value >> 8) & 0xff);
-    }
-  }
-  return key;
-}
-
-// The first free slot at or after `slot` (kTableSize when none): slots only
-// ever fill, so each one links to the next once taken.
-int TableMaker::nextFree(int slot) {
-  int root = slot;
-  while (root < kTableSize && nextFree_[static_cast<std::size_t>(root)] != root)
-    root = nextFree_[static_cast<std::size_t>(root)];
-  while (slot < root) {
-    const int next = nextFree_[static_cast<std::size_t>(slot)];
-    nextFree_[static_cast<std::size_t>(slot)] = root;
-    slot = next;
-  }
-  return root;
-}
-
-// First fit from the lowest free position: a base where every entry lands on a
-// free slot and that no other vector uses, so that a lookup can never take
-// another vector's entry for its own. Bases whose first entry would land on a
-// taken slot cannot fit and are skipped in one step.
-int TableMaker::placeVector(int v) {
-  const Vector& vector = vectors_[static_cast<std::size_t>(v)];
-  if (vector.tally() == 0) run_.internal_error("pack_vector");
-  const int first = vector.froms.front();
-  for (int j = lowZero_ - first; j < kTableSize; ++j) {
-    if (j + first < kTableSize) j = nextFree(j + first) - first;
-    if (j >= kTableSize) break;
-    bool fits = true;
-    for (std::int16_t from : vector.froms) {
-      const int loc = j + from;
-      if (loc > kTableSize - 1) run_.fatal_errorf("maximum table size (%d) exceeded", kTableSize);
-      if (table[static_cast<std::size_t>(loc)] != 0) {
-        fits = false;
-        break;
-      }
-    }
-    if (!fits || usedBase_[static_cast<std::size_t>(j + kTableSize)]) continue;
-
-    for (int k = 0; k < vector.tally(); ++k) {
-      const int loc = j + vector.froms[static_cast<std::size_t>(k)];
-      table[static_cast<std::size_t>(loc)] = vector.tos[static_cast<std::size_t>(k)];
-      check[static_cast<std::size_t>(loc)] = vector.froms[static_cast<std::size_t>(k)];
-      nextFree_[static_cast<std::size_t>(loc)] = loc + 1;
-      high = std::max(high, loc);
-    }
-    lowZero_ = nextFree(lowZero_);
-    return j;
-  }
-  run_.internal_error("pack_vector");
-}
-
-void TableMaker::packVectors() {
-  sortVectors();
-  bases.assign(static_cast<std::size_t>(nvectors_), kFlag);
-  table.assign(static_cast<std::size_t>(kTableSize), 0);
-  check.assign(static_cast<std::size_t>(kTableSize), -1);
-  usedBase_.assign(static_cast<std::size_t>(2 * kTableSize), 0);
-  nextFree_.resize(static_cast<std::size_t>(kTableSize));
-  for (int slot = 0; slot < kTableSize; ++slot) nextFree_[static_cast<std::size_t>(slot)] = slot;
-  runBases_.clear();
-  lowZero_ = 0;
-  high = 0;
-  for (std::size_t position = 0; position < order_.size(); ++position) {
-    const int v = order_[position];
-    int base = matchingBase(position);
-    if (base == kFlag) base = placeVector(v);
-    bases[static_cast<std::size_t>(v)] = base;
-    usedBase_[static_cast<std::size_t>(base + kTableSize)] = 1;
-    runBases_[contentKey(vectors_[static_cast<std::size_t>(v)])] = base;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -492,9 +189,7 @@ void copySkeleton(Run& run, std::string& out) {
 
 void write_parser_text(Run& run) {
   Grammar& g = run.grammar;
-  Automaton& a = run.automaton;
-  Lookaheads& la = run.lookaheads;
-  Conflicts& c = run.conflicts;
+  Tables& tables = run.tables;
   std::string out;
   auto flush = [&] {
     run.tableText->write(out);
@@ -504,17 +199,14 @@ void write_parser_text(Run& run) {
   // 1-4: declarations, trace switch, declarations header, standard includes.
   if (!g.semanticParser) out += run.declText->contents();
   if (run.options.debug) out += "#ifndef YYDEBUG\n#define YYDEBUG 1\n#endif\n\n";
-  if (g.semanticParser) out += "#include \"" + run.declHeaderName + "\"\n";
+  if (g.semanticParser) out += "#include \"" + run.declHeaderInclude + "\"\n";
   out += "#include <stdio.h>\n\n";
   out += "#ifndef __STDC__\n#define const\n#endif\n\n";
-  TableMaker tables(run);
-  const int nstates = tables.nstates();
-  for (State& state : a.states) release(state.kernel);
-  release(a.states);
+  const int nstates = tables.nstates;
 
   // 5-6: definitions and token translation.
   out += "\n\n#define\tYYFINAL\t\t";
-  appendNumber(out, a.finalState, 0);
+  appendNumber(out, run.automaton.finalState, 0);
   out += "\n#define\tYYFLAG\t\t";
   appendNumber(out, kFlag, 0);
   out += "\n#define\tYYNTBASE\t";
@@ -538,37 +230,19 @@ void write_parser_text(Run& run) {
   flush();
   release(g.rline);
   release(g.tags);
+  release(run.lookaheads.accessingSymbol);
 
-  // 10: default actions, after which the automaton's records are done with.
-  tables.makeActionRows();
-  {
-    std::vector<int>& defact = tables.defaultActions;
-    writeIntArray(out, "\nstatic const short yydefact[] = {", defact, 0, defact.size());
-    out += "\n};\n";
-  }
-  release(a.shifts);
-  release(a.reductions);
-  release(la.laIndex);
-  release(la.laRule);
-  release(la.laSets);
-  release(la.consistent);
-  release(c.errs);
-  release(c.conflicted);
-
-  // 11: default gotos.
-  tables.makeDefaultGotos();
+  // 10-11: default actions and default gotos.
+  writeIntArray(out, "\nstatic const short yydefact[] = {", tables.defaultActions, 0, tables.defaultActions.size());
+  out += "\n};\n";
+  release(tables.defaultActions);
   if (!tables.defaultGotos.empty()) {
     writeIntArray(out, "\nstatic const short yydefgoto[] = {", tables.defaultGotos, 0, tables.defaultGotos.size());
     out += "\n};\n";
   }
-  release(la.gotoMap);
-  release(la.fromState);
-  release(la.toState);
-  release(la.accessingSymbol);
+  release(tables.defaultGotos);
 
   // 12: bases.
-  tables.packVectors();
-  tables.releaseVectors();
   writeIntArray(out, "\nstatic const short yypact[] = {", tables.bases, 0, static_cast<std::size_t>(nstates));
   if (tables.bases.size() > static_cast<std::size_t>(nstates)) {
     writeIntArray(out, "\n};\n\nstatic const short yypgoto[] = {", tables.bases, static_cast<std::size_t>(nstates),
@@ -599,7 +273,7 @@ void write_parser_text(Run& run) {
   if (!run.options.noLines) {
     out += "#line ";
     appendNumber(out, run.lineno, 0);
-    out += " \"" + run.displayName + "\"\n";
+    out += " \"" + run.lineDirectiveName + "\"\n";
   }
   for (int ch = gf_getc(run.grammarFile); ch != -1; ch = gf_getc(run.grammarFile)) out += static_cast<char>(ch);
   flush();

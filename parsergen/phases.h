@@ -41,7 +41,18 @@ void analyse_grammar(Run& run);
 // report.cpp: the verbose state report (-v).
 void write_report(Run& run);
 
-// output.cpp: the parse tables, the skeleton copy and the rest of the grammar.
+// tables.cpp: default actions and action rows, default gotos and goto columns.
+void make_table_vectors(Run& run);
+
+// packing.cpp: the rows and columns packed into one table with its check.
+void pack_tables(Run& run);
+// The packing on the tables alone: kPacked, or why no table came out (the
+// table would pass its 32767 entries, or a vector found no base).
+enum class PackResult { kPacked, kTableFull, kNoBase };
+PackResult pack_vectors(Tables& tables);
+
+// output.cpp: the rule data, the parse tables, the skeleton copy and the rest
+// of the grammar.
 void write_parser_text(Run& run);
 
 }  // namespace VerezAdavo

@@ -12,6 +12,8 @@
 //   lookaheads   Grammar, Automaton    -> Lookaheads (LALR(1) sets, gotos)
 //   conflicts    all of the above      -> Conflicts (edits shifts and lookaheads)
 //   report       all of the above      -> the .out file (with -v)
+//   tables       Automaton, Lookaheads -> Tables: defaults, action rows, goto columns
+//   packing      Tables                -> Tables: rows and columns in one table
 //   output       all of the above      -> the parser text
 #pragma once
 
@@ -39,6 +41,7 @@ struct ExitEnd {
 struct AbortEnd {};
 
 constexpr int kMaxTableSize = 32767;  // every 16-bit count and table of the run
+constexpr int kFlag = -32768;         // YYFLAG: a vector without entries, or an explicit error
 constexpr const char* kProgramName = "VavOdido";
 constexpr const char* kVersion = "1.11";
 
@@ -160,6 +163,31 @@ struct Conflicts {
   int rrTotal = 0;
 };
 
+// One vector of the parse tables: the action row of a state (entries for
+// tokens) or the goto column of a nonterminal (entries for states), as
+// ascending from-values with their actions or target states.
+struct TableVector {
+  std::vector<std::int16_t> froms;
+  std::vector<std::int16_t> tos;
+
+  int tally() const { return static_cast<int>(froms.size()); }
+  int width() const { return froms.empty() ? 0 : froms.back() - froms.front() + 1; }
+};
+
+// The parse tables. Vector v is the row of state v for v < nstates, else the
+// column of nonterminal ntokens + v - nstates.
+struct Tables {
+  int nstates = 0;
+  std::vector<int> defaultActions;  // by state: a rule, or 0 for an error
+  std::vector<int> defaultGotos;    // by nonterminal index: a state, or -1
+  std::vector<TableVector> vectors;  // emptied once packed
+  // Filled by the packing: the base of each vector (kFlag when it has no
+  // entries), and the packed table with its check up to the highest used index.
+  std::vector<int> bases;
+  std::vector<int> table, check;
+  int high = 0;
+};
+
 class Run {
  public:
   Run(yarel::MessageList& messages, std::string_view unitSourceName);
@@ -179,20 +207,30 @@ class Run {
   [[noreturn]] void end_run(int code);
 
   // Opens and registers a generator file; on failure reports it and ends the run
-  // with code 2.
+  // with code 2. An output (create text) is written beside its target and takes its
+  // place only when the run succeeds.
   GenFile* open_file(int mode, const std::string& name);
-  // Closes a registered file and sets the pointer to null.
+  // Closes a registered file and sets the pointer to null. A closed output stays
+  // registered until the end of the run puts it in place or throws it away.
   void gf_close(GenFile*& file);
   // Switches to the semantic-parser files when the grammar says %semantic_parser.
   void switch_to_semantic_files();
+  // Puts every output in place once all of them are known to be whole; on a write
+  // failure reports it and ends the run with code 2. Called by end_run(0) (and by
+  // tests that look at what a run wrote before it ended).
+  void commit_outputs();
 
   // ---- Options and names. ----
   Options options;
   std::string unitSourceName;
   std::string grammarFileName;  // the first operand, as given
   std::string displayName;      // lower-cased; used in every message and #line
+  std::string lineDirectiveName;  // the display name as the contents of a C string literal
   std::string parserFileName, reportFileName, headerFileName;
   std::string declHeaderName, guardFileName;
+  // The declarations header as the parser file and the guard file include it: they
+  // all share one directory, so its name without the directory.
+  std::string declHeaderInclude;
   std::string simpleSkeletonName, hairySkeletonName;
 
   // ---- Files (owned by the registry; null when not open). ----
@@ -213,16 +251,25 @@ class Run {
   Automaton automaton;
   Lookaheads lookaheads;
   Conflicts conflicts;
+  Tables tables;
 
   // Frame steps, called in order by the main sequence.
   void scanOptions(std::vector<std::string>& argv);
   void openFiles();
 
  private:
+  // Output names are refused before anything is opened for writing when they
+  // would overwrite an input or another output of the run.
+  void refuseOverwriting(const std::string& output, const char* role,
+                         const std::vector<std::pair<std::string, const char*>>& others);
+  [[noreturn]] void fileFailure(const std::string& name, const std::string& error);
+
   yarel::MessageLineWriter messages_;  // text without a final line feed is never shown
   std::string displaySource_;  // the display name before lower-casing
   bool displayNameKnown_ = false;
   bool declTextIsHeader_ = false;  // the declarations go to the .sth file
+  // The files of the run so far, inputs and outputs, with what each one is.
+  std::vector<std::pair<std::string, const char*>> claimedFiles_;
   std::vector<std::unique_ptr<GenFile>> registry_;
 };
 

@@ -9,6 +9,9 @@ namespace yarel {
 class MessageList;
 }
 
+// The version the generator reports ("-version", "--version").
+inline constexpr const char* kVavOdidoVersion = "1.11";
+
 // Runs the parser generator once. `arguments` are the command-line words after the
 // program name; every message of the run is appended to `messages`, one entry per
 // line. A non-empty `unitSourceName` is the name under which the input is shown in

@@ -8,13 +8,25 @@ namespace {
 constexpr const char* kUsage =
     "usage: vavodido [-dltvy] [-o parser-file] [-b x -a name-base] [-s simple-skeleton]\n"
     "                [-h hairy-skeleton] grammar-file\n"
+    "  -o  name of the parser file (default: the grammar's name without .y, plus _tab.c)\n"
     "  -d  write the token definitions to a header file\n"
+    "  -v  write the state report (.out)\n"
     "  -l  no #line directives in the output\n"
     "  -t  compile the parser's trace code (YYDEBUG)\n"
-    "  -v  write the state report (.out)\n"
     "  -y  fixed output names (y_tab.c)\n"
-    "  -version  print the version\n";
+    "  -s, -h  the simple and the hairy skeleton (default $VAVODIDO_SIMPLE and\n"
+    "      $VAVODIDO_HAIRY, else $TEV or $INIT followed by /usr/lib/vavodido.sim (.hai),\n"
+    "      else /usr/lib/vavodido.sim (.hai), else the skeletons shipped with vavodido)\n"
+    "  -version  print the generator's version banner\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "Messages go to standard error; the exit status is 0 on success, 1 for an error\n"
+    "in the grammar, 2 when a file could not be opened.\n";
 
 }  // namespace
 
-int main(int argc, char** argv) { return yarel::RunGeneratorProgram(argc, argv, kUsage, RunParserGeneratorWithExitCode); }
+int main(int argc, char** argv) {
+  return yarel::RunGeneratorProgram(argc, argv,
+                                    {"vavodido", kUsage, kVavOdidoVersion, "fatal error: grammar file not specified",
+                                     RunParserGeneratorWithExitCode});
+}

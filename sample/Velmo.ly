@@ -14,9 +14,12 @@ void yyerror(const char *message);
 @END_HEADER
 
 @BEGIN_DECLARATION
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 /* Ends the program as a syntax error ends it: the message on standard error,
    the values printed so far stay printed, exit status 0. */
@@ -25,9 +28,35 @@ void yyerror(const char *message);
     std::fprintf(stderr, "%s: %s\n", message, text);
     std::exit(0);
 }
+
+/* The scanner's input. Its tables know 7-bit characters only, and a byte above
+   127 would stop it with a fatal error; a NUL would come back from the last
+   scanner rule as token 0, the end of the input, and the lines after it would
+   be dropped unread. Velmo hands both on as SUB (0x1A), an unknown character
+   like any other, so they end the parse with "parse error". read() returns
+   what has arrived, so each line is parsed as soon as it is typed. */
+static int velmo_read(void *buffer, int size)
+{
+    unsigned char *text = static_cast<unsigned char *>(buffer);
+    ssize_t count;
+    do
+        count = read(STDIN_FILENO, text, static_cast<size_t>(size));
+    while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        std::fprintf(stderr, "velmo: cannot read standard input: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
+    for (ssize_t i = 0; i < count; ++i)
+        if (text[i] > 127 || text[i] == 0)
+            text[i] = 0x1A;
+    return static_cast<int>(count);
+}
 @END_DECLARATION
 
 @BEGIN_LEX
+%{
+#define YY_INPUT(buffer, result, size) ((result) = velmo_read((buffer), (size)))
+%}
 %%
 "+"         { return PLUS; }
 "-"         { return MINUS; }

@@ -88,9 +88,13 @@ int escape_value(std::string_view text) {
     case 'r': return 13;
     case 't': return 9;
     case 'v': return 11;
-    case 'x': return lowByteOfDigits(text, 2, 16);
+    case 'x':
+      // As in C: without a hexadecimal digit, x is just the letter.
+      if (text.size() < 3 || hexDigit(text[2]) < 0) return 'x';
+      return lowByteOfDigits(text, 2, 16);
     default:
-      if (c >= '0' && c <= '9') return lowByteOfDigits(text, 1, 8);
+      // Octal digits only: 8 and 9 stand for themselves, as in C.
+      if (c >= '0' && c <= '7') return lowByteOfDigits(text, 1, 8);
       return static_cast<unsigned char>(c);
   }
 }

@@ -24,8 +24,9 @@ void bubble_sort(std::span<int> array, int n);
 void shell_sort_chars(std::span<unsigned char> array, int n, bool zeroLast);
 
 // The character code 0..255 of an escape sequence; `text` starts with the
-// backslash. Octal and hexadecimal values keep their low 8 bits; a digit run or
-// an 'x' without digits has the value 0.
+// backslash. Octal and hexadecimal values keep their low 8 bits. As in C, an 'x'
+// without a hexadecimal digit after it is the letter x, and the digits 8 and 9
+// (which are no octal digits) stand for themselves.
 int escape_value(std::string_view text);
 // A printable form of a character code for messages and reports.
 std::string readable_form(int code);

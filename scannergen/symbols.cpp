@@ -292,6 +292,9 @@ void classes_to_ecs(Run& run) {
     std::span<unsigned char> members = class_members(run, number);
     std::size_t length = 0;
     for (unsigned char member : members) {
+      // A class such as [\200] in a 128-character set names a code the
+      // partition does not hold, like a single character beyond it does.
+      if (member >= run.options.charsetSize) run.error("scanner requires -8 flag");
       const int ec = c.ec_of[member];
       int contribution = 0;
       if (ec > 0) {

@@ -19,8 +19,17 @@ constexpr const char* kUsage =
     "      f full table, F full speed (default -Cem)\n"
     "  -o  output file (default lex_yy.c), given as -ofile\n"
     "  -S  skeleton file, given as -Sfile (default $ZEDEDOD_SKEL, $ZEDEDODENV,\n"
-    "      $TEV/usr/lib/zededod.skel, else zededod.ske)\n";
+    "      $TEV/usr/lib/zededod.skel, else zededod.ske in the current directory,\n"
+    "      else the skeleton shipped with zededod)\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "Messages go to standard error; the exit status is 0 on success, 1 on failure.\n";
 
 }  // namespace
 
-int main(int argc, char** argv) { return yarel::RunGeneratorProgram(argc, argv, kUsage, RunScannerGeneratorWithExitCode); }
+int main(int argc, char** argv) {
+  return yarel::RunGeneratorProgram(
+      argc, argv,
+      {"zededod", kUsage, kZedEdodVersion, "ZedEdod: input file \"standard input (stdin)\" is not supported. ",
+       RunScannerGeneratorWithExitCode});
+}

@@ -5,10 +5,16 @@ set -euo pipefail
 
 packages=(
   g++ gcc clang cmake ninja-build make   # compilers and build tools
+  libclang-rt-dev                        # libFuzzer and the sanitizer runtimes for clang (fuzz targets)
   libgtest-dev googletest                # test framework
   libbenchmark-dev                       # benchmark programs
   qt6-base-dev                           # the desktop program (Qt 6 Widgets)
-  xvfb xauth                             # running the desktop program's tests headless
+  fonts-ipafont-gothic fonts-dejavu-core # its Japanese window face and monospace progress face
+  qt6-tools-dev                          # the optional form-designer plugin of its widgets
+  xvfb xauth                             # running the desktop program without a display
+  dpkg-dev                               # the Debian package's dependencies (dpkg-shlibdeps)
+  desktop-file-utils shared-mime-info    # checking the menu entry and the unit file type
+  groff-base                             # checking the manual pages
 )
 
 missing=()

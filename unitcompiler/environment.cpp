@@ -4,10 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -21,23 +18,6 @@ bool IsAsciiAlnum(char c) {
 
 bool IsNameCharacter(char c) { return IsAsciiAlnum(c) || c == '_' || c == ' ' || c == '\t'; }
 
-bool IsSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
-bool IsDriveRoot(const std::string& directory) {
-#ifdef _WIN32
-  return directory.size() == 3 && directory[1] == ':';
-#else
-  (void)directory;
-  return false;
-#endif
-}
-
 void SetVariable(const std::string& name, const std::string& value) {
 #ifdef _WIN32
   _putenv_s(name.c_str(), value.c_str());
@@ -46,9 +26,9 @@ void SetVariable(const std::string& name, const std::string& value) {
 #endif
 }
 
-}  // namespace
-
-std::string ExpandEnvironmentReferences(std::string_view text) {
+// The expansion with one variable's value given: `yarelValue`, when not null,
+// stands for YAREL instead of the environment's value.
+std::string Expand(std::string_view text, const char* yarelValue) {
   std::string result;
   result.reserve(text.size());
   std::size_t i = 0;
@@ -66,37 +46,36 @@ std::string ExpandEnvironmentReferences(std::string_view text) {
     }
     if (parenthesised && i < text.size() && text[i] == ')') ++i;
     if (name.empty()) continue;
-    if (const char* value = std::getenv(name.c_str())) result += value;
+    if (yarelValue != nullptr && name == "YAREL") {
+      result += yarelValue;
+    } else if (const char* value = std::getenv(name.c_str())) {
+      result += value;
+    }
   }
   return result;
 }
 
-std::string ProgramDirectoryOf(std::string_view executablePath) {
-  std::size_t end = executablePath.size();
-  while (end > 0 && !IsSeparator(executablePath[end - 1])) --end;
-  std::string directory(executablePath.substr(0, end));
-  // A root keeps its separator: "/" (and "C:\\") name a directory, "" (and "C:") do not.
-  while (directory.size() > 1 && IsSeparator(directory.back()) && !IsDriveRoot(directory))
-    directory.pop_back();
-  return directory;
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::exists(path, error);
 }
 
-std::string ProgramExecutablePath(const char* argv0) {
-#ifdef _WIN32
-  char buffer[MAX_PATH * 4];
-  const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (length > 0 && length < sizeof buffer) return std::string(buffer, length);
-#else
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error && self.is_absolute()) return self.string();
-#endif
-  if (argv0 == nullptr || *argv0 == '\0') return {};
-  std::string fallback(argv0);
-  // A bare name was found through PATH; nothing here can tell which directory it was.
-  if (fallback.find_first_of("/\\") == std::string::npos) return {};
-  const std::filesystem::path absolute = std::filesystem::absolute(fallback, error);
-  return error ? std::string{} : absolute.lexically_normal().string();
+}  // namespace
+
+std::string ExpandEnvironmentReferences(std::string_view text) { return Expand(text, nullptr); }
+
+std::string ExpandDataPath(std::string_view text, const std::vector<std::string>& dataDirectories) {
+  std::string expanded = Expand(text, nullptr);
+  if (Exists(expanded)) return expanded;
+  // YAREL is the program's directory; an installed program keeps its data in a
+  // data directory of its own, so a path through YAREL is also tried there.
+  const bool throughYarel = Expand(text, "a") != Expand(text, "b");
+  if (!throughYarel) return expanded;
+  for (const std::string& directory : dataDirectories) {
+    std::string candidate = Expand(text, directory.c_str());
+    if (Exists(candidate)) return candidate;
+  }
+  return expanded;
 }
 
 std::string SetProgramDirectoryVariable(const char* argv0) {

@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "data_files.h"
 
 namespace yarel {
 
@@ -16,13 +19,13 @@ namespace yarel {
 // and "$" has no escape. The result is never cut short, however long it gets.
 std::string ExpandEnvironmentReferences(std::string_view text);
 
-// The directory part of an executable's path, without a trailing separator unless
-// the directory is a root ("/usr/bin/yarelc" -> "/usr/bin", "/yarelc" -> "/").
-std::string ProgramDirectoryOf(std::string_view executablePath);
-
-// The full path of the running executable; `argv0` is the fallback where the
-// system cannot say. Empty when neither gives a path.
-std::string ProgramExecutablePath(const char* argv0);
+// A skeleton path of the option settings as a generator gets it: the references
+// expanded. When that names no existing file and the text goes through YAREL (the
+// program's directory), the same text with YAREL standing for each data directory
+// in turn gives the first existing file instead: installed programs keep their
+// data apart from themselves. Without either, the plain expansion, so that the
+// generator's failure names the path the user set.
+std::string ExpandDataPath(std::string_view text, const std::vector<std::string>& dataDirectories = DataDirectories());
 
 // Sets YAREL to the program's own directory. Every program calls this first, before
 // the settings are loaded and before any thread starts, so that the skeleton

@@ -21,6 +21,19 @@ std::string GeneratorOutputName(std::string_view fileName, std::string_view exte
   return output;
 }
 
+namespace {
+
+// The input file as an operand: a name that begins with "-" would be read as
+// options, so it is given with the current directory in front.
+std::string InputOperand(std::string_view fileName) {
+  std::string operand;
+  if (!fileName.empty() && fileName.front() == '-') operand = std::string(".") + kPathSeparator;
+  operand += fileName;
+  return operand;
+}
+
+}  // namespace
+
 std::vector<std::string> ScannerJobArguments(const GeneratorOptions& options, std::string_view fileName) {
   static const char* const kCompression[] = {"-Cem", "-Cm", "-Ce", "-C", "-Cfe", "-Cf"};
   std::vector<std::string> arguments;
@@ -32,9 +45,9 @@ std::vector<std::string> ScannerJobArguments(const GeneratorOptions& options, st
   if (options.ZedEdod8Bits) arguments.push_back("-8");
   const bool known = options.ZedEdodOptimized >= 0 && options.ZedEdodOptimized <= 5;
   arguments.push_back(kCompression[known ? options.ZedEdodOptimized : 0]);
-  arguments.push_back("-S" + ExpandEnvironmentReferences(options.ZedEdodSkelton));
+  arguments.push_back("-S" + ExpandDataPath(options.ZedEdodSkelton));
   arguments.push_back("-o" + GeneratorOutputName(fileName, options.ZedEdodExtension));
-  arguments.emplace_back(fileName);
+  arguments.push_back(InputOperand(fileName));
   return arguments;
 }
 
@@ -45,12 +58,12 @@ std::vector<std::string> ParserJobArguments(const GeneratorOptions& options, std
   if (options.VavOdidoNoLinePrepMacro) arguments.push_back("-l");
   if (options.VavOdidoOutFileCreation) arguments.push_back("-v");
   arguments.push_back("-s");
-  arguments.push_back(ExpandEnvironmentReferences(options.VavOdidoSimple));
+  arguments.push_back(ExpandDataPath(options.VavOdidoSimple));
   arguments.push_back("-h");
-  arguments.push_back(ExpandEnvironmentReferences(options.VavOdidoHairy));
+  arguments.push_back(ExpandDataPath(options.VavOdidoHairy));
   arguments.push_back("-o");
   arguments.push_back(GeneratorOutputName(fileName, options.VavOdidoExtension));
-  arguments.emplace_back(fileName);
+  arguments.push_back(InputOperand(fileName));
   return arguments;
 }
 

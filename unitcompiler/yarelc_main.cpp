@@ -15,11 +15,15 @@
 #endif
 
 #include "compile_driver.h"
+#include "generator_program.h"
 #include "console_host.h"
 #include "environment.h"
+#include "generator_program.h"
 #include "generator_options.h"
 #include "job_arguments.h"
 #include "settings_store.h"
+#include "vavodido.h"
+#include "zededod.h"
 
 namespace {
 
@@ -40,7 +44,8 @@ constexpr const char* kUsage =
     "  --print-args FILE  print the argument list a job for FILE (.l or .y) would get,\n"
     "                     one item per line, and compile nothing\n"
     "  --verbose          also print the progress texts\n"
-    "  --help             print this text\n"
+    "  --help             print this text and exit\n"
+    "  --version          print the version and exit\n"
     "  --                 every following word is a FILE\n"
     "\n"
     "Settings for --set (stored in $XDG_CONFIG_HOME/TEV/Yarel.conf; flags take\n"
@@ -68,13 +73,12 @@ struct CommandLine {
   std::vector<std::pair<std::string, std::string>> overrides;
   bool defaults = false;
   bool verbose = false;
-  bool help = false;
   bool printArgs = false;
   std::vector<std::string> files;
 };
 
 int UsageError(const std::string& text) {
-  std::fprintf(stderr, "yarelc: %s\nTry 'yarelc --help'.\n", text.c_str());
+  std::fprintf(stderr, "yarelc: %s\n%s\n", text.c_str(), yarel::HelpHint("yarelc").c_str());
   return 2;
 }
 
@@ -87,8 +91,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       line.files.push_back(word);
     } else if (word == "--") {
       filesOnly = true;
-    } else if (word == "--help") {
-      line.help = true;
     } else if (word == "--defaults") {
       line.defaults = true;
     } else if (word == "--verbose") {
@@ -110,7 +112,6 @@ int ParseCommandLine(int argc, char** argv, CommandLine& line) {
       return UsageError("unknown option '" + word + "'");
     }
   }
-  if (line.help) return 0;
   if (line.printArgs && line.files.size() != 1) return UsageError("--print-args takes exactly one FILE");
   if (line.files.empty()) return UsageError("no FILE given");
   return 0;
@@ -134,19 +135,33 @@ int PrintArguments(const yarel::GeneratorOptions& options, const std::string& pa
 
 int main(int argc, char** argv) {
   yarel::SetProgramDirectoryVariable(argc > 0 ? argv[0] : nullptr);
+  yarel::ReportOversizeWritesAsErrors();
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif
 
-  CommandLine line;
-  if (const int status = ParseCommandLine(argc, argv, line)) return status;
-  if (line.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
+  // Answered wherever they stand, before anything else on the line is judged.
+  switch (yarel::FindInformationRequest(argc, argv)) {
+    case yarel::InformationRequest::kHelp:
+      std::fputs(kUsage, stdout);
+      return 0;
+    case yarel::InformationRequest::kVersion:
+      std::printf("%s\nbuilt-in generators: VavOdido %s, ZedEdod %s\n", yarel::VersionLine("yarelc").c_str(),
+                  kVavOdidoVersion, kZedEdodVersion);
+      return 0;
+    case yarel::InformationRequest::kNone:
+      break;
   }
 
+  CommandLine line;
+  if (const int status = ParseCommandLine(argc, argv, line)) return status;
+
   yarel::GeneratorOptions options;
-  if (!line.defaults) yarel::LoadGeneratorOptions(*yarel::OpenUserSettingsStore(), options);
+  if (!line.defaults) {
+    const std::string problem = yarel::LoadGeneratorOptions(*yarel::OpenUserSettingsStore(), options);
+    if (!problem.empty())
+      std::fprintf(stderr, "yarelc: cannot read the stored settings (%s); using the defaults\n", problem.c_str());
+  }
   for (const auto& [name, value] : line.overrides) {
     if (!yarel::SetGeneratorOption(options, name, value))
       return UsageError("cannot set '" + name + "' to '" + value + "' (see --help for names and values)");

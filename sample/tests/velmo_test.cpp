@@ -71,7 +71,8 @@ TEST(Velmo, LinesAndWhatTheyPrint) {
        "division overflow: -2147483648 / -1\n"},
       {"the smallest number divided otherwise", "(0-2147483647-1)/2\n", "-1073741824\n", ""},
       {"bytes above 127", "1\n\xc3\xa9\n2\n", "1\n", "parse error\n"},
-      {"a byte of 255 and one of 128", "\xff\n", "", "parse error\n"},
+      {"a byte of 255 and one of 128", "\xff\x80\n", "", "parse error\n"},
+      {"a NUL is not the end of the input", std::string("1\n\0\n2\n", 6), "1\n", "parse error\n"},
       {"deep but within the stack", nested(4000), "1\n", ""},
       {"nesting beyond the stack", nested(10001), "", "parser stack overflow\n"},
   };

@@ -14,9 +14,11 @@ using namespace VeduDaviz;
 
 TEST(Helpers, EscapeValues) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"\\101", 65}, {"\\x41", 65}, {"\\q", 'q'}, {"\\400", 0},   {"\\a", 7},     {"\\b", 8},
-      {"\\f", 12},   {"\\n", 10},   {"\\r", 13},  {"\\t", 9},     {"\\v", 11},    {"\\0", 0},
-      {"\\\\", '\\'}, {"\\18", 1},  {"\\8", 0},   {"\\x", 0},     {"\\xFf", 255}, {"\\x141", 0x41},
+      {"\\101", 65}, {"\\x41", 65}, {"\\q", 'q'},  {"\\400", 0},   {"\\a", 7},     {"\\b", 8},
+      {"\\f", 12},   {"\\n", 10},   {"\\r", 13},   {"\\t", 9},     {"\\v", 11},    {"\\0", 0},
+      {"\\\\", '\\'}, {"\\18", 1},   {"\\xFf", 255}, {"\\x141", 0x41},
+      // As in C: 8 and 9 are no octal digits, and \x needs a hexadecimal digit.
+      {"\\8", '8'},  {"\\9", '9'},  {"\\x", 'x'},  {"\\xg", 'x'},
       {"\\777777777777777777777", 255}, {"\\xfffffffffffffffff41", 0x41}, {"\\\xe9", 0xe9},
   };
   for (const auto& [text, value] : cases) EXPECT_EQ(escape_value(text), value) << text;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "environment.h"
 #include "generator_options.h"
@@ -59,6 +60,29 @@ TEST(ExpandEnvironmentReferences, DefaultSkeletonsLieBesideTheProgram) {
   EXPECT_EQ(ExpandEnvironmentReferences(defaults.ZedEdodSkelton), "/opt/y/zededod.ske");
   EXPECT_EQ(ExpandEnvironmentReferences(defaults.VavOdidoSimple), "/opt/y/vavodido.sim");
   EXPECT_EQ(ExpandEnvironmentReferences(defaults.VavOdidoHairy), "/opt/y/vavodido.hai");
+}
+
+// An installed program keeps its data apart from itself: a path through YAREL that
+// names no file is tried in the data directories.
+TEST(EnvironmentReferences, DataPathsThroughYarelReachTheDataDirectories) {
+  yarel::test::TempDir dir;
+  const std::string program = (dir / "bin").string();
+  const std::string data = (dir / "share").string();
+  for (const char* name : {"bin", "share"}) std::filesystem::create_directories(dir / name);
+  yarel::test::writeFile(dir / "share" / "zededod.ske", "");
+  yarel::test::writeFile(dir / "mine.ske", "");
+  ScopedEnv yarel("YAREL", program.c_str());
+  ScopedEnv mine("MINE", dir.path().c_str());
+  const std::vector<std::string> directories = {program, data};
+  EXPECT_EQ(yarel::ExpandDataPath("$(YAREL)/zededod.ske", directories), data + "/zededod.ske");
+  EXPECT_EQ(yarel::ExpandDataPath("$YAREL/zededod.ske", directories), data + "/zededod.ske");
+  // An existing file is taken as it is; a path not through YAREL is never redirected;
+  // a file found nowhere keeps the plain expansion for the generator's message.
+  yarel::test::writeFile(dir / "bin" / "zededod.ske", "");
+  EXPECT_EQ(yarel::ExpandDataPath("$(YAREL)/zededod.ske", directories), program + "/zededod.ske");
+  EXPECT_EQ(yarel::ExpandDataPath("$(MINE)/zededod.ske", directories), dir.path().string() + "/zededod.ske");
+  EXPECT_EQ(yarel::ExpandDataPath("$(MINE)/mine.ske", directories), dir.path().string() + "/mine.ske");
+  EXPECT_EQ(yarel::ExpandDataPath("$(YAREL)/none.ske", directories), program + "/none.ske");
 }
 
 TEST(ProgramDirectory, DropsTheFileNameAndTheTrailingSeparator) {

@@ -1,0 +1,58 @@
+// The desktop's own message boxes, file dialogs and document opening.
+#include "desktop_services.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace yarel::gui {
+
+QString QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList masks = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& mask : masks) {
+      mask = mask.trimmed();
+      if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
+    }
+    filters.append(parts[i] + QStringLiteral(" (") + masks.join(QLatin1Char(' ')) + QLatin1Char(')'));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+void QtDesktopServices::showMessage(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+std::optional<QString> QtDesktopServices::chooseFile(QWidget* parent, const FileDialogRequest& request) {
+  QFileDialog dialog(parent, request.title);
+  dialog.setNameFilters(QtNameFilters(request.filter).split(QStringLiteral(";;")));
+  // The filter's own description already names its masks.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  const bool save = request.kind == FileDialogRequest::Kind::kSave;
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.initialPath.isEmpty()) {
+    const QFileInfo initial(request.initialPath);
+    if (initial.absoluteDir().exists()) dialog.setDirectory(initial.absolutePath());
+    dialog.selectFile(initial.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.front();
+}
+
+void QtDesktopServices::openDocument(const QString& path, const QString& workingDirectory) {
+  // The desktop's "open" starts the program in a directory of its own choosing;
+  // a document found by its full path does not depend on it.
+  (void)workingDirectory;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+}  // namespace yarel::gui

@@ -29,14 +29,32 @@ void yyerror(const char *message);
     std::exit(0);
 }
 
-/* The scanner's input. Its tables know 7-bit characters only, and a byte above
-   127 would stop it with a fatal error; a NUL would come back from the last
-   scanner rule as token 0, the end of the input, and the lines after it would
-   be dropped unread. Velmo hands both on as SUB (0x1A), an unknown character
-   like any other, so they end the parse with "parse error". read() returns
-   what has arrived, so each line is parsed as soon as it is typed. */
+/* The scanner's input, read by Velmo itself for three reasons.
+
+   Its tables know 7-bit characters only, and a byte above 127 would stop it
+   with a fatal error; a NUL would come back from the last scanner rule as
+   token 0, the end of the input, and the lines after it would be dropped
+   unread. Velmo hands both on as SUB (0x1A), an unknown character like any
+   other, so they end the parse with "parse error".
+
+   A scanner made with the default settings looks one character past each
+   match before it takes it, so at the end of a line it would wait for the
+   next line before returning the newline: at a terminal, the value of a line
+   would appear only after the next line was typed. So when a read ended with
+   a line end, the next read is a pause instead: it reports the end of the
+   input at once, the scanner returns the newline it holds (nothing can extend
+   it), the parser prints the value, and yywrap() below turns the pause into
+   reading on. Only a read that returns nothing is the real end. */
+static bool velmo_line_ended = false;
+static bool velmo_paused = false;
+
 static int velmo_read(void *buffer, int size)
 {
+    if (velmo_line_ended) {
+        velmo_line_ended = false;
+        velmo_paused = true;
+        return 0;
+    }
     unsigned char *text = static_cast<unsigned char *>(buffer);
     ssize_t count;
     do
@@ -49,13 +67,24 @@ static int velmo_read(void *buffer, int size)
     for (ssize_t i = 0; i < count; ++i)
         if (text[i] > 127 || text[i] == 0)
             text[i] = 0x1A;
+    velmo_line_ended = count > 0 && text[count - 1] == '\n';
     return static_cast<int>(count);
+}
+
+/* Called by the scanner at each end of its input: 0 reads on after a pause,
+   1 ends the scanning. */
+int yywrap(void)
+{
+    const bool paused = velmo_paused;
+    velmo_paused = false;
+    return paused ? 0 : 1;
 }
 @END_DECLARATION
 
 @BEGIN_LEX
 %{
 #define YY_INPUT(buffer, result, size) ((result) = velmo_read((buffer), (size)))
+#define YY_OWN_YYWRAP
 %}
 %%
 "+"         { return PLUS; }

@@ -23,3 +23,10 @@ echo "-- input"
 cat input.txt
 echo "-- output (an assignment prints nothing; \"2 3\" is a syntax error)"
 ./calc <input.txt 2>&1
+echo
+echo "== velmo, the sample interpreter the build made from sample/Velmo.ly"
+printf '1+2*3\n(1+2)*3\n7/2\n2147483647+1\n1 2\n' >velmo.txt
+echo "-- input"
+cat velmo.txt
+echo "-- output (\"1 2\" is a syntax error and ends it)"
+"$bin/velmo" <velmo.txt 2>&1

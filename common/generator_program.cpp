@@ -1,5 +1,6 @@
 #include "generator_program.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,12 @@
 #endif
 
 namespace yarel {
+
+void ReportOversizeWritesAsErrors() {
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
 
 void KeepFreedMemoryForTheRun() {
 #ifdef __GLIBC__
@@ -41,6 +48,7 @@ std::string VersionLine(const char* name, const char* generatorVersion) {
 std::string HelpHint(const char* name) { return std::string("Try '") + name + " --help' for more information."; }
 
 int RunGeneratorProgram(int argc, char** argv, const GeneratorProgram& program) {
+  ReportOversizeWritesAsErrors();
   KeepFreedMemoryForTheRun();
   switch (FindInformationRequest(argc, argv)) {
     case InformationRequest::kHelp:

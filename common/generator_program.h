@@ -17,6 +17,10 @@ namespace yarel {
 using GeneratorEntry = int (*)(const std::vector<std::string>& arguments, MessageList& messages,
                                std::string_view unitSourceName);
 
+// A write past the file size limit fails with an error instead of killing the
+// process, so that the run reports it and removes its temporary files.
+void ReportOversizeWritesAsErrors();
+
 // Memory that a program frees stays with it until it ends. A generator run is
 // short and frees large arrays phase after phase only to allocate others; given
 // back to the system, they would return as fresh pages, each a fault to serve

@@ -58,9 +58,12 @@ TextFile::TextFile(Kind kind, std::string name) : kind_(kind), name_(std::move(n
       ok_ = readWhole(name_, data_, error_);
       break;
     case Kind::kCreate:
-      stream_ = std::fopen(name_.c_str(), "wb");
-      ok_ = stream_ != nullptr;
-      if (!ok_) error_ = std::strerror(errno);
+      output_ = std::make_unique<OutputFile>(name_);
+      ok_ = output_->ok();
+      if (!ok_) {
+        error_ = output_->error();
+        output_.reset();
+      }
       break;
   }
 }
@@ -80,7 +83,7 @@ bool TextFile::getChunk(std::string& chunk, std::size_t limit) {
 }
 
 void TextFile::flush() {
-  if (!stream_ || data_.empty()) return;
+  if (!output_ || data_.empty()) return;
   store(data_);
   data_.clear();
 }
@@ -97,23 +100,33 @@ void TextFile::store(std::string_view text) {
 #else
   const std::string_view out = text;
 #endif
-  if (!writeFailed_ && std::fwrite(out.data(), 1, out.size(), stream_) != out.size()) {
+  if (!writeFailed_ && !output_->write(out)) {
     writeFailed_ = true;
-    error_ = std::strerror(errno);
+    error_ = output_->error();
   }
 }
 
 bool TextFile::close() {
-  if (stream_) {
+  if (output_ && !closed_) {
     flush();
-    if (std::fclose(stream_) != 0 && !writeFailed_) {
+    if (!output_->finish() && !writeFailed_) {
       writeFailed_ = true;
-      error_ = std::strerror(errno);
+      error_ = output_->error();
     }
-    stream_ = nullptr;
   }
   closed_ = true;
   return !writeFailed_;
+}
+
+bool TextFile::commit() {
+  if (!output_) return false;
+  if (!close()) return false;
+  if (!output_->commit()) {
+    writeFailed_ = true;
+    error_ = output_->error();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace yarel

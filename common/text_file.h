@@ -2,17 +2,21 @@
 // generators read their inputs and skeletons and write their outputs and reports.
 //
 // A file is read text (an existing file, read whole when it is opened), create text
-// (a new or truncated file on disk, written through a buffer) or memory text (a
-// buffer without a file, for text that is assembled during the run and copied
-// into the output later, such as the action text). Reading turns CR LF into LF;
-// writing turns LF into the platform's line end. A file owns its stream, so a run
-// that ends in any way leaves no handle open.
+// (an output, written through a buffer to a temporary file beside its target and
+// put in place only by commit(); see output_file.h) or memory text (a buffer
+// without a file, for text that is assembled during the run and copied into the
+// output later, such as the action text). Reading turns CR LF into LF; writing
+// turns LF into the platform's line end. A file owns its stream, so a run that ends
+// in any way leaves no handle open, and an output that was not committed leaves
+// no trace.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "output_file.h"
 
 namespace yarel {
 
@@ -54,17 +58,17 @@ class TextFile {
 
   void putc(int c) {
     data_.push_back(static_cast<char>(c));
-    if (stream_ && data_.size() >= kFlushSize) flush();
+    if (output_ && data_.size() >= kFlushSize) flush();
   }
   void write(std::string_view text) {
-    if (stream_ && text.size() >= kFlushSize) {
+    if (output_ && text.size() >= kFlushSize) {
       // A large text goes to the file as it is, without a copy in the buffer.
       flush();
       store(text);
       return;
     }
     data_.append(text);
-    if (stream_ && data_.size() >= kFlushSize) flush();
+    if (output_ && data_.size() >= kFlushSize) flush();
   }
   // The text of a memory file, for a writer that appends much to it in place.
   std::string& memoryText() { return data_; }
@@ -78,9 +82,13 @@ class TextFile {
   }
 
   // Writes what is buffered to disk and closes the stream. Safe to call twice.
-  // False when anything written could not be stored; error() tells why.
+  // False when anything written could not be stored; error() tells why. An output
+  // is not in place yet after close(): only commit() puts it there.
   bool close();
   bool isOpen() const { return ok_ && !closed_; }
+  // Outputs: close(), then replace the target with the file. False, with the target
+  // as it was, when the file is not whole or cannot be put in place.
+  bool commit();
 
  private:
   static constexpr std::size_t kFlushSize = 1 << 16;
@@ -92,7 +100,7 @@ class TextFile {
   std::string data_;
   std::size_t pos_ = 0;
   bool lastWasEnd_ = false;
-  std::FILE* stream_ = nullptr;
+  std::unique_ptr<OutputFile> output_;  // create text only
   bool ok_ = false;
   bool closed_ = false;
   bool writeFailed_ = false;

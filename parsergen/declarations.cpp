@@ -158,7 +158,7 @@ void Reader::copy_comment_body(GenFile* out, GenFile* also, const char* untermin
 // "%{" ... "%}": C text copied unchanged into the declarations text.
 void Reader::copy_definition_block() {
   GenFile* out = run_.declText;
-  if (!run_.options.noLines) gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.displayName.c_str());
+  if (!run_.options.noLines) gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.lineDirectiveName.c_str());
   int c = getc();
   for (;;) {
     switch (c) {
@@ -242,7 +242,7 @@ void Reader::read_union_declaration() {
   if (run_.options.noLines)
     gf_putc('\n', run_.declText);
   else
-    gf_printf(run_.declText, "\n#line %d \"%s\"\n", run_.lineno, run_.displayName.c_str());
+    gf_printf(run_.declText, "\n#line %d \"%s\"\n", run_.lineno, run_.lineDirectiveName.c_str());
   const Sink sink{run_.declText, run_.header};
   sink.write("typedef union");
 

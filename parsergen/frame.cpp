@@ -14,6 +14,7 @@
 #include "file_name_case.h"
 #include "format.h"
 #include "message_list.h"
+#include "output_file.h"
 #include "phases.h"
 #include "vavodido.h"
 
@@ -22,6 +23,11 @@ namespace VerezAdavo {
 namespace {
 
 constexpr const char* kOptionString = "yvdlto:b:a:h:s:";
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\:";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
 
 using yarel::format;
 using yarel::vformat;
@@ -63,7 +69,8 @@ Run::Run(yarel::MessageList& messages, std::string_view unitSource)
     : unitSourceName(unitSource), messages_(messages) {}
 
 Run::~Run() {
-  // Final clean-up: whatever the registry still holds is closed in registry order.
+  // Final clean-up: whatever the registry still holds is closed in registry order;
+  // outputs that were not put in place go with their temporary files.
   for (auto& file : registry_) file->close();
 }
 
@@ -131,10 +138,35 @@ GenFile* Run::open_file(int mode, const std::string& name) {
 void Run::gf_close(GenFile*& file) {
   if (!file) return;
   file->close();
-  auto it = std::find_if(registry_.begin(), registry_.end(),
-                         [&](const std::unique_ptr<GenFile>& owned) { return owned.get() == file; });
-  if (it != registry_.end()) registry_.erase(it);
+  if (file->kind() != GenFile::Kind::kCreate) {
+    auto it = std::find_if(registry_.begin(), registry_.end(),
+                           [&](const std::unique_ptr<GenFile>& owned) { return owned.get() == file; });
+    if (it != registry_.end()) registry_.erase(it);
+  }
   file = nullptr;
+}
+
+void Run::fileFailure(const std::string& name, const std::string& error) {
+  messages_.write("vavodido: " + name + ": " + error + "\n");
+  end_run(2);
+}
+
+// Every output is checked whole before the first one replaces its target, so a
+// write error leaves all of them as they were. The parser file, created last, is
+// put in place last.
+void Run::commit_outputs() {
+  for (auto& file : registry_)
+    if (file->kind() == GenFile::Kind::kCreate && !file->close()) fileFailure(file->name(), file->error());
+  for (auto& file : registry_)
+    if (file->kind() == GenFile::Kind::kCreate && !file->commit()) fileFailure(file->name(), file->error());
+}
+
+void Run::refuseOverwriting(const std::string& output, const char* role,
+                            const std::vector<std::pair<std::string, const char*>>& others) {
+  for (const auto& [name, otherRole] : others) {
+    if (yarel::SameFile(output, name))
+      fileFailure(output, format("refusing to write the %s over the %s", role, otherRole));
+  }
 }
 
 int gf_printf(GenFile* file, const char* fmt, ...) {
@@ -158,19 +190,24 @@ void Run::end_run(int code) {
     GenFile* parser = open_file(GenFile::kCreate | GenFile::kText, parserFileName);
     parser->write(tableText->contents());
     gf_close(tableText);
-    if (!parser->close()) {
-      // A parser file that could not be stored whole must not pass for a result.
-      messages_.write("vavodido: " + parserFileName + ": " + parser->error() + "\n");
-      gf_close(parser);
-      std::remove(parserFileName.c_str());
-      end_run(2);
-    }
     gf_close(parser);
   }
+  // A failed run leaves every file as it was: its outputs never leave their
+  // temporary names, and the final clean-up removes those.
+  if (code == 0) commit_outputs();
   throw ExitEnd{code};
 }
 
 void Run::switch_to_semantic_files() {
+  // The parser file names the declarations header in an #include, which has no
+  // escapes: a name that cannot stand there cannot make a parser that compiles.
+  if (declHeaderInclude.find_first_of("\"\n") != std::string::npos)
+    fileFailure(declHeaderName, "the name cannot be written in an #include directive");
+  refuseOverwriting(declHeaderName, "declarations header", claimedFiles_);
+  claimedFiles_.emplace_back(declHeaderName, "declarations header");
+  refuseOverwriting(guardFileName, "guard file", claimedFiles_);
+  claimedFiles_.emplace_back(guardFileName, "guard file");
+
   gf_close(skeleton);
   skeleton = open_file(GenFile::kRead | GenFile::kText, hairySkeletonName);
   GenFile* declHeader = open_file(GenFile::kCreate | GenFile::kText, declHeaderName);
@@ -295,6 +332,21 @@ void Run::openFiles() {
   guardFileName = shortPrefix + ".guc";
   simpleSkeletonName = chooseSkeleton(options.hasSimple, options.simple, "VAVODIDO_SIMPLE", "/usr/lib/vavodido.sim");
   hairySkeletonName = chooseSkeleton(options.hasHairy, options.hairy, "VAVODIDO_HAIRY", "/usr/lib/vavodido.hai");
+  lineDirectiveName = yarel::escapedForLiteral(displayName);
+  declHeaderInclude = declHeaderName.substr(declHeaderName.find_last_of(kPathSeparators) + 1);
+
+  // No output may be written over an input or over another output: compared by
+  // file identity, before anything is opened for writing.
+  claimedFiles_ = {{grammarFileName, "grammar file"},
+                   {simpleSkeletonName, "simple skeleton"},
+                   {hairySkeletonName, "hairy skeleton"}};
+  auto claim = [&](const std::string& name, const char* role) {
+    refuseOverwriting(name, role, claimedFiles_);
+    claimedFiles_.emplace_back(name, role);
+  };
+  claim(parserFileName, "parser file");
+  if (options.verbose) claim(reportFileName, "report");
+  if (options.defines) claim(headerFileName, "header");
 
   constexpr int kReadText = GenFile::kRead | GenFile::kText;
   constexpr int kCreateText = GenFile::kCreate | GenFile::kText;

@@ -11,7 +11,7 @@ void write_action_prologue(Run& run) {
     gf_printf(run.actionText,
               "\n#include \"%s\"\nextern YYSTYPE yyval;\nextern int yychar;yyaction(n, yyvsp, yylsp)\n"
               "register int n;\nregister YYSTYPE *yyvsp;\nregister YYLTYPE *yylsp;\n{\n  switch (n)\n{",
-              run.declHeaderName.c_str());
+              run.declHeaderInclude.c_str());
   } else {
     gf_printf(run.actionText, "\n  switch (yyn) {\n");
   }
@@ -22,7 +22,7 @@ void write_guard_prologue(Run& run) {
             "\n#include \"%s\"\nextern int yyerror;\nextern int yycost;\nextern char * yymsg;\n"
             "extern YYSTYPE yyval;\n\nyyguard(n, yyvsp, yylsp)\nregister int n;\nregister YYSTYPE *yyvsp;\n"
             "register YYLTYPE *yylsp;\n{\n  yyerror = 0;\n  yycost = 0;\n  yymsg = 0;\nswitch (n)\n    {",
-            run.declHeaderName.c_str());
+            run.declHeaderInclude.c_str());
 }
 
 void write_epilogues(Run& run) {

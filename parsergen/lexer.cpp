@@ -12,25 +12,16 @@
 
 namespace VerezAdavo::reader {
 
-// Each byte counts as a signed 8-bit value, so names with bytes above 127 land in
-// the same buckets on every host.
-int symbolHash(std::string_view name) {
-  int h = 0;
-  for (char ch : name) {
-    const int c = static_cast<std::int8_t>(static_cast<unsigned char>(ch));
-    h = ((h * 2) ^ c) & 0x3FFF;
-  }
-  return h % kHashBuckets;
-}
-
+// The order of the symbols is their creation order alone; the index only finds
+// them, in logarithmic time whatever the names are (a hash of the names could be
+// made to put them all in one chain).
 Symbol* Reader::lookup_symbol(std::string_view name) {
-  const int bucket = symbolHash(name);
-  for (Symbol* s = buckets_[bucket]; s; s = s->hashLink)
-    if (s->name == name) return s;
+  const auto found = symbolIndex_.find(name);
+  if (found != symbolIndex_.end()) return found->second;
   Symbol& created = symbols_.emplace_back();
   created.name = std::string(name);
-  created.hashLink = buckets_[bucket];
-  buckets_[bucket] = &created;
+  // The key views the record's own name: records never move in their deque.
+  symbolIndex_.emplace(created.name, &created);
   ++nsyms_;
   return &created;
 }

@@ -265,9 +265,9 @@ std::size_t expectedLength(const Run& run) {
     names += 4 * g.tags[static_cast<std::size_t>(s)].size() + 4;
   const std::string& skeleton = run.skeleton->contents();
   const std::size_t actionCopies = static_cast<std::size_t>(std::count(skeleton.begin(), skeleton.end(), '$'));
-  return elements * 8 + names + run.declText->contents().size() + run.declHeaderName.size() + skeleton.size() +
+  return elements * 8 + names + run.declText->contents().size() + run.declHeaderInclude.size() + skeleton.size() +
          actionCopies * run.actionText->contents().size() + run.grammarFile->contents().size() +
-         run.displayName.size() + 1024;
+         run.lineDirectiveName.size() + 1024;
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ void write_parser_text(Run& run) {
   // 1-4: declarations, trace switch, declarations header, standard includes.
   if (!g.semanticParser) out += run.declText->contents();
   if (run.options.debug) out += "#ifndef YYDEBUG\n#define YYDEBUG 1\n#endif\n\n";
-  if (g.semanticParser) out += "#include \"" + run.declHeaderName + "\"\n";
+  if (g.semanticParser) out += "#include \"" + run.declHeaderInclude + "\"\n";
   out += "#include <stdio.h>\n\n";
   out += "#ifndef __STDC__\n#define const\n#endif\n\n";
   const int nstates = tables.nstates;
@@ -354,7 +354,7 @@ void write_parser_text(Run& run) {
   if (!run.options.noLines) {
     out += "#line ";
     out.number(run.lineno, 0);
-    out += " \"" + run.displayName + "\"\n";
+    out += " \"" + run.lineDirectiveName + "\"\n";
   }
   for (int ch = gf_getc(run.grammarFile); ch != -1; ch = gf_getc(run.grammarFile)) out += static_cast<char>(ch);
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,6 @@ namespace VerezAdavo::reader {
 enum class SymbolClass : std::uint8_t { kUndecided = 0, kToken = 1, kNonterminal = 2 };
 
 struct Symbol {
-  Symbol* hashLink = nullptr;
   std::string name;
   std::optional<std::string> tag;  // the value type given with <...>
   // While reading: a nonterminal's index among nonterminals; after numbering the
@@ -76,7 +76,6 @@ struct RuleRec {
 
 constexpr int kMaxName = 1024;      // characters of a name that are kept
 constexpr int kMaxTypeName = 1023;  // longest type tag
-constexpr int kHashBuckets = 1009;
 
 // ASCII classification: bytes above 127 are neither letters nor digits, whatever
 // locale the host program runs in.
@@ -84,8 +83,6 @@ inline bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <=
 inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
 inline bool isOctalDigit(int c) { return c >= '0' && c <= '7'; }
 inline bool isNameChar(int c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
-
-int symbolHash(std::string_view name);
 
 class Reader {
  public:
@@ -158,9 +155,9 @@ class Reader {
   Run& run_;
   GenFile* in_;
 
-  // Symbol table: records in creation order, chained into hash buckets.
+  // Symbol table: records in creation order, found by name through the index.
   std::deque<Symbol> symbols_;
-  std::array<Symbol*, kHashBuckets> buckets_{};
+  std::map<std::string_view, Symbol*> symbolIndex_;
   int nsyms_ = 1;  // number 0 is the end-of-input token
   int nvars_ = 0;
   Symbol* errorSymbol_ = nullptr;

@@ -174,7 +174,7 @@ Tok Reader::read_rule(Tok first) {
 // "case N:", the line directive and the opening brace of one action or guard.
 void Reader::write_case_heading(GenFile* out) {
   gf_printf(out, "\ncase %d:\n", nrules_);
-  if (!run_.options.noLines) gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.displayName.c_str());
+  if (!run_.options.noLines) gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.lineDirectiveName.c_str());
   gf_putc('{', out);
 }
 

@@ -270,20 +270,30 @@ class Run {
   [[noreturn]] void end_run(int code);
 
   // Opens and registers a generator file; on failure reports it and ends the run
-  // with code 2.
+  // with code 2. An output (create text) is written beside its target and takes its
+  // place only when the run succeeds.
   GenFile* open_file(int mode, const std::string& name);
-  // Closes a registered file and sets the pointer to null.
+  // Closes a registered file and sets the pointer to null. A closed output stays
+  // registered until the end of the run puts it in place or throws it away.
   void gf_close(GenFile*& file);
   // Switches to the semantic-parser files when the grammar says %semantic_parser.
   void switch_to_semantic_files();
+  // Puts every output in place once all of them are known to be whole; on a write
+  // failure reports it and ends the run with code 2. Called by end_run(0) (and by
+  // tests that look at what a run wrote before it ended).
+  void commit_outputs();
 
   // ---- Options and names. ----
   Options options;
   std::string unitSourceName;
   std::string grammarFileName;  // the first operand, as given
   std::string displayName;      // lower-cased; used in every message and #line
+  std::string lineDirectiveName;  // the display name as the contents of a C string literal
   std::string parserFileName, reportFileName, headerFileName;
   std::string declHeaderName, guardFileName;
+  // The declarations header as the parser file and the guard file include it: they
+  // all share one directory, so its name without the directory.
+  std::string declHeaderInclude;
   std::string simpleSkeletonName, hairySkeletonName;
 
   // ---- Files (owned by the registry; null when not open). ----
@@ -311,10 +321,18 @@ class Run {
   void openFiles();
 
  private:
+  // Output names are refused before anything is opened for writing when they
+  // would overwrite an input or another output of the run.
+  void refuseOverwriting(const std::string& output, const char* role,
+                         const std::vector<std::pair<std::string, const char*>>& others);
+  [[noreturn]] void fileFailure(const std::string& name, const std::string& error);
+
   yarel::MessageLineWriter messages_;  // text without a final line feed is never shown
   std::string displaySource_;  // the display name before lower-casing
   bool displayNameKnown_ = false;
   bool declTextIsHeader_ = false;  // the declarations go to the .sth file
+  // The files of the run so far, inputs and outputs, with what each one is.
+  std::vector<std::pair<std::string, const char*>> claimedFiles_;
   std::vector<std::unique_ptr<GenFile>> registry_;
 };
 

@@ -4,12 +4,11 @@
 // the phases call (messages, errors, end of run, writers) are in services.cpp.
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "data_files.h"
 #include "message_list.h"
+#include "output_file.h"
 #include "phases.h"
 #include "zededod.h"
 
@@ -127,22 +126,13 @@ void Run::chooseSkeleton() {
 // ---------------------------------------------------------------------------
 // Files
 
-namespace {
-
-bool sameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(a, b, error) && !error;
-}
-
-}  // namespace
-
-// Creating a file truncates it, and a failed run deletes it: a name that is also
-// an input of the run would lose that input, so it is refused before anything
-// is created.
+// A successful run replaces its outputs: a name that is also an input of the run
+// (or the other output) would lose that file, so it is refused, comparing files
+// rather than spellings, before anything is created.
 void Run::refuseOverwriting(const std::string& name) {
   for (const std::string& inputFile : inputNames_)
-    if (sameFile(name, inputFile)) error_with_string("refusing to overwrite input file %s", inputFile);
-  if (sameFile(name, options.skeletonName))
+    if (yarel::SameFile(name, inputFile)) error_with_string("refusing to overwrite input file %s", inputFile);
+  if (yarel::SameFile(name, options.skeletonName))
     error_with_string("refusing to overwrite skeleton file %s", options.skeletonName);
 }
 
@@ -154,10 +144,13 @@ void Run::createOutput() {
     return;
   }
   refuseOverwriting(options.outputName);
+  if (options.backtrackReport && yarel::SameFile(options.outputName, kBacktrackReport))
+    error_with_string("refusing to write the scanner over the backtracking report %s", kBacktrackReport);
+  // The output is written under a temporary name and takes the place of the file
+  // of its name only when the run succeeds.
   auto file = std::make_unique<GenFile>(GenFile::Kind::kCreate, options.outputName);
   if (!file->ok()) error_with_string("could not create %s", options.outputName);
   output = std::move(file);
-  outputCreated_ = true;
 }
 
 void Run::setInputFile(const std::string* name) {
@@ -331,8 +324,8 @@ int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments, y
       status = 1;
     }
   }
-  // The run's destructor closes every file still open and removes an output file
-  // that a failed run left behind.
+  // The run's destructor closes every file still open; outputs that a failed run
+  // did not put in place go with their temporary files.
   run.reset();
   return status;
 }

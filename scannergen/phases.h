@@ -106,11 +106,41 @@ void dump_nfa(Run& run, int start);
 
 // ---------------------------------------------------------------------------
 // dfa.cpp: the subset construction; every finished state is handed to table
-// compression, and the backtracking report receives its states.
+// compression (or, for full tables, written out), and the backtracking report
+// receives its non-accepting states.
 void build_dfa(Run& run);
 
-// gen.cpp: the tables and the scanner code between the skeleton's sections,
-// the action text and the user code.
+// ---------------------------------------------------------------------------
+// compress.cpp: the packed nxt/chk tables. Rows are indexed by class 1..width;
+// entries are target states, 0 for none, kSameMarker where the default row
+// supplies the entry.
+
+// Before the first row: empty tables, and the meta-equivalence list.
+void init_tables(Run& run);
+// Compressed mode: places the row of `state` with T transitions whose most
+// common target `common` occurs `commonCount` times.
+void build_state_row(Run& run, std::span<const int> row, int state, int transitions, int common, int commonCount);
+// Keeps a one-transition state for placement into a hole at the end.
+void stack_single(Run& run, int state, int symbol, int target, int deflink);
+// Places a row of `width` entries as the entry of `index` with default `deflink`.
+void make_entry(Run& run, std::span<const int> row, int width, int index, int deflink, int transitions);
+// The finishing steps, in this order, after the last state.
+void place_template_rows(Run& run);
+void flush_single_stack(Run& run);
+void add_jam_row(Run& run);
+// Full-speed mode: places the row of `state` (state 0 is the empty row placed first).
+void place_full_speed(Run& run, std::span<const int> row, int state, int transitions);
+// Makes room for `count` DFA states in the per-state arrays of the DFA and of
+// the compression.
+void grow_state_tables(Run& run, int count);
+
+// ---------------------------------------------------------------------------
+// gen.cpp: the full-table rows written during the DFA construction, and the
+// tables and the scanner code between the skeleton's sections, the action text
+// and the user code.
+void begin_full_table(Run& run);
+void write_full_table_row(Run& run, std::span<const int> row, int state);
+void end_full_table(Run& run);
 void generate_scanner(Run& run);
 
 }  // namespace VeduDaviz

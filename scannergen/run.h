@@ -225,12 +225,14 @@ struct Classes {
   int xlate_rows = 0;
 };
 
-// DFA construction.
+// DFA construction (dfa.cpp). DFA states are numbered from 1; index 0 of the
+// per-state arrays is unused.
 struct Dfa {
   int stateCount = 0;
   int stateCapacity = 1000;
   int maxStateSize = 750;  // NFA states in the largest DFA state
   int nfaWords = 0;        // NFA states in all DFA state sets together
+  int acceptingNumbers = 0;  // accepting numbers of all DFA states together
   int statePairs = 0;      // state/next-state pairs created
   int uniqueTransitions = 0;
   int duplicateTransitions = 0;
@@ -238,20 +240,73 @@ struct Dfa {
   int hashSaves = 0;
   int equalDfas = 0;
   int backtrackingStates = 0;
-  std::vector<int> nullTransitions;  // one per DFA state once made; none yet
+
+  std::vector<std::vector<int>> nfaSets;     // per state: its NFA states, ascending
+  std::vector<int> setHash;                  // per state: the sum of its NFA states
+  std::vector<std::vector<int>> acceptSets;  // per state, with REJECT: accepting numbers, ascending
+  std::vector<int> acceptRule;               // per state, without REJECT: lowest accepting rule, 0 none
+
+  // The start states of the start conditions (2 per condition) and, except with
+  // full-speed tables, the end-of-buffer state after them.
+  int startStateCount = 0;
+  int eobState = 0;
+  // Per state, when NUL gets a table of its own: the target on NUL (0 none).
+  bool nulTable = false;
+  std::vector<int> nullTransitions;
+
+  // The states of each set hash, in number order: finds the first equal state
+  // the way a scan over all states in number order would, without that scan.
+  std::unordered_map<int, std::vector<int>> statesByHash;
+
+  // With -f, the output file while the full table's rows are collected in memory.
+  std::unique_ptr<GenFile> fullTableOutput;
 };
 
-// Table compression.
+// Table compression (compress.cpp): the comb of nxt/chk pairs, the per-state
+// base and default links, templates, protos and the single-transition stack.
+constexpr int kJamMarker = -32766;  // base: no transitions of its own; def: the jam state
+constexpr int kSameMarker = -1;     // a row entry the default row supplies
+constexpr int kProtoSlots = 50;     // slots 1..49 of the proto queue
+constexpr int kProtoSaveSize = 2000;
+constexpr int kSingleStackSize = 500;  // up to 499 stacked single transitions
+
 struct Compression {
   int tableEnd = 0;
   int pairCapacity = 2000;
   int templatePairCapacity = 2500;
   int peakPairs = 0;
-  int templateCount = 0;
+  int templateCount = 0;  // the jam row included once the tables are finished
   int emptyEntries = 0;
-  int protos = 0;
+  int protos = 0;         // protos made (the queue holds at most 49)
   int templateUses = 0;
   int metaClassCount = 0;
+
+  std::vector<int> base;  // per DFA state, the jam state and the templates
+  std::vector<int> def;
+  std::vector<int> nxt;   // per position 0 .. pairCapacity - 1
+  std::vector<int> chk;
+  int firstFree = 1;
+  int jamState = 0;
+  int jamBase = 0;
+
+  std::vector<int> templateRows;  // template k's row at k * classes + class
+
+  int firstProto = 0;  // most recently used
+  int lastProto = 1;
+  int protoNext[kProtoSlots] = {};
+  int protoPrev[kProtoSlots] = {};
+  int protoState[kProtoSlots] = {};   // a DFA state, or -k for template k
+  int protoCommon[kProtoSlots] = {};  // its most common target
+  std::vector<int> protoRows;         // slot s at (s - 1) * classes + 1 ..
+
+  struct Single {
+    int state, symbol, target, deflink;
+  };
+  std::vector<Single> singles;
+
+  // Meta-equivalence lists over the classes 1..E (forward, backward).
+  std::vector<int> metaNext;
+  std::vector<int> metaPrev;
 };
 
 class Run {
@@ -278,8 +333,9 @@ class Run {
   [[noreturn]] void fatal(std::string_view text);
   [[noreturn]] void error_with_number(const char* format, int number);
   [[noreturn]] void error_with_string(const char* format, std::string_view text);
-  // Closes and cleans up the run's files, writes the statistics with -v and
-  // throws ExitEnd with the status (which a failure to store a result raises to 1).
+  // Closes the run's files, puts its outputs in place when the status is 0 (else
+  // throws them away), writes the statistics with -v and throws ExitEnd with the
+  // status (which a failure to store a result raises to 1).
   [[noreturn]] void end_run(int status);
 
   // ---- Memory. Sizes that a table of the run can never have are refused with
@@ -308,6 +364,9 @@ class Run {
   void write_number(int value);
   void write_pair(int first, int second);
   void data_end();
+  // Makes the next number start a new line after an empty one (the rows of the
+  // full transition table stand apart).
+  void data_break();
 
   // ---- Frame steps, called in order by the run sequence. ----
   void initialise(const std::vector<std::string>& argv);
@@ -324,6 +383,7 @@ class Run {
 
   // ---- Files (null when not open). ----
   std::unique_ptr<GenFile> input;
+  // Outputs are written under temporary names and put in place by a successful end.
   std::unique_ptr<GenFile> output;      // a memory file with -t
   std::unique_ptr<GenFile> skeleton;
   std::unique_ptr<GenFile> backtrack;   // "lex.bck" with -b
@@ -361,15 +421,13 @@ class Run {
   void setInputFile(const std::string* name);
   void finishBacktrackReport(int& status);
   void finishOutput(int& status);
-  void removeOutput();
+  void commitOutputs(int& status);
   void writeStatistics();
   void endLine();
 
   yarel::MessageLineWriter messages_;
   std::vector<std::string> inputNames_;
   std::size_t nextInput_ = 0;
-  bool outputCreated_ = false;  // a file of that name was created on disk
-  bool outputKept_ = false;     // the run succeeded and the file stays
   bool ending_ = false;         // end_run has begun
   int dataPosition_ = 0;        // numbers (or pair columns) on the current table line
   int dataLines_ = 0;           // table lines written since the last blank line

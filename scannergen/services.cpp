@@ -3,8 +3,6 @@
 // string copies, skeleton and action text copies, line directives and the writers
 // of the numeric tables in the output file.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "format.h"
@@ -18,24 +16,14 @@ namespace {
 using yarel::format;
 using yarel::vformat;
 
-// Only a plain file that the run created is removed: a name that stands for a
-// device or a link (-o /dev/null) must survive a failed run.
-bool isPlainFile(const std::string& name) {
-  std::error_code error;
-  return std::filesystem::symlink_status(name, error).type() == std::filesystem::file_type::regular;
-}
-
 }  // namespace
 
 Run::Run(yarel::MessageList& messages, std::string_view unitSource)
     : unitSourceName(unitSource), startTime(current_time()), messages_(messages) {}
 
-Run::~Run() {
-  // Whichever way the run ended, its files are closed here at the latest, and an
-  // output file of a run that did not succeed does not stay behind.
-  if (output) output->close();
-  if (outputCreated_ && !outputKept_ && isPlainFile(options.outputName)) std::remove(options.outputName.c_str());
-}
+// Whichever way the run ended, its files are closed when their owners go, and an
+// output that a successful end did not put in place leaves no trace.
+Run::~Run() = default;
 
 // ---------------------------------------------------------------------------
 // Messages
@@ -112,7 +100,7 @@ std::string Run::copy_unsigned_string(std::string_view text) {
 // End of run
 
 void Run::finishBacktrackReport(int& status) {
-  if (!options.backtrackReport || !backtrack || !backtrack->isOpen()) return;
+  if (status != 0 || !options.backtrackReport || !backtrack || !backtrack->isOpen()) return;
   if (dfa.backtrackingStates == 0)
     backtrack->write("No backtracking.\n");
   else if (options.fullTable || options.fullSpeed)
@@ -120,51 +108,54 @@ void Run::finishBacktrackReport(int& status) {
   else
     backtrack->write("Compressed tables always backtrack.\n");
   if (!backtrack->close()) {
-    message("%s: could not write %s\n", programName.c_str(), kBacktrackReport);
+    message("%s: could not write %s: %s\n", programName.c_str(), kBacktrackReport, backtrack->error().c_str());
     status = 1;
   }
 }
 
-void Run::removeOutput() {
-  output->close();
-  if (outputCreated_ && isPlainFile(options.outputName) && std::remove(options.outputName.c_str()) != 0)
-    message("%s: fatal internal error, %s\n", programName.c_str(), "error occurred when deleting output file");
-  outputCreated_ = false;
-  output.reset();
-}
-
 void Run::finishOutput(int& status) {
-  if (!output) return;
-  if (status == 0 && options.standardOutput) {
+  if (status != 0 || !output) return;
+  if (options.standardOutput) {
     const std::string& text = output->contents();
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
       message("%s: could not write %s\n", programName.c_str(), "standard output");
       status = 1;
     }
-  } else if (status == 0) {
+  } else if (!output->close()) {
     // A scanner that could not be stored whole must not pass for a result.
-    if (output->close()) {
-      outputKept_ = true;
-    } else {
-      message("%s: could not write %s\n", programName.c_str(), options.outputName.c_str());
+    message("%s: could not write %s: %s\n", programName.c_str(), options.outputName.c_str(),
+            output->error().c_str());
+    status = 1;
+  }
+}
+
+// Both outputs are known to be whole before either replaces its target; the
+// scanner, the result the user waits for, comes last.
+void Run::commitOutputs(int& status) {
+  for (GenFile* file : {backtrack.get(), output.get()}) {
+    if (status != 0 || !file || file->kind() != GenFile::Kind::kCreate) continue;
+    if (!file->commit()) {
+      message("%s: could not write %s: %s\n", programName.c_str(), file->name().c_str(), file->error().c_str());
       status = 1;
     }
   }
-  if (status != 0) removeOutput();
 }
 
 void Run::end_run(int status) {
-  if (ending_) {
-    // A failure while ending: the destructor finishes the clean-up, and an output
-    // already marked as kept goes too, since the run no longer succeeds.
-    if (status != 0) outputKept_ = false;
-    throw ExitEnd{status};
-  }
+  // A failure while ending (the statistics, say) only changes the status: the
+  // outputs are in place or gone by then.
+  if (ending_) throw ExitEnd{status};
   ending_ = true;
   skeleton.reset();
   actionText.reset();
   finishBacktrackReport(status);
   finishOutput(status);
+  commitOutputs(status);
+  if (status != 0) {
+    // Nothing of a failed run replaces a file: the temporary files go.
+    backtrack.reset();
+    output.reset();
+  }
   if (options.statistics) writeStatistics();
   throw ExitEnd{status};
 }
@@ -274,20 +265,50 @@ void Run::endLine() {
   dataPosition_ = 0;
 }
 
+namespace {
+
+// "%<width>d" without the printf machinery: the tables of a large scanner hold
+// millions of numbers.
+void appendNumber(std::string& text, int value, int width) {
+  char digits[16];
+  int n = 0;
+  unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) digits[n++] = '-';
+  for (int pad = width - n; pad > 0; --pad) text.push_back(' ');
+  while (n > 0) text.push_back(digits[--n]);
+}
+
+}  // namespace
+
 void Run::write_number(int value) {
   if (dataPosition_ >= 10) {
     out(",");
     endLine();
   }
-  out(dataPosition_ == 0 ? "    " : ",");
+  std::string text = dataPosition_ == 0 ? "    " : ",";
   ++dataPosition_;
-  outf("%5d", value);
+  appendNumber(text, value, 5);
+  out(text);
 }
 
 void Run::write_pair(int first, int second) {
-  outf("%7d, %5d,", first, second);
+  std::string text;
+  appendNumber(text, first, 7);
+  text += ", ";
+  appendNumber(text, second, 5);
+  text += ",";
+  out(text);
   dataPosition_ += 15;
   if (dataPosition_ >= 75) endLine();
+}
+
+void Run::data_break() {
+  dataPosition_ = 10;
+  dataLines_ = 10;
 }
 
 void Run::data_end() {

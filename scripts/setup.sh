@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ gcc clang cmake ninja-build make   # compilers and build tools
+  libclang-rt-dev                        # libFuzzer and the sanitizer runtimes for clang (fuzz targets)
   libgtest-dev googletest                # test framework
   libbenchmark-dev                       # benchmark programs
   qt6-base-dev                           # the desktop program (Qt 6 Widgets)

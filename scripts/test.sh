@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs the whole test suite twice: in a normal
-# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Build trees: build/ and build-asan/ (reused between runs).
+# build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer; then
+# runs every fuzz target for a minute from its seeds (scripts/fuzz.sh).
+# Build trees: build/, build-asan/, build-tsan/ and build-fuzz/ (reused between runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,3 +22,6 @@ cmake -S . -B build-tsan -G Ninja -DYAREL_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DY
   -DYAREL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-tsan --target unitcompiler_tests
 ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R '^(Driver|Yarelc)'
+
+# Each fuzz target for 60 seconds from its seeds, two at a time; a finding fails.
+scripts/fuzz.sh 60

@@ -1,8 +1,13 @@
 #include "testsupport.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +103,78 @@ CommandResult runCommand(const std::string& commandLine, const std::string& inpu
   result.output = readFile(outputFile);
   if (status != -1 && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   return result;
+}
+
+namespace {
+
+int runForked(const std::function<int()>& body, const std::function<bool()>& setUp) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    int status = 125;
+    if (setUp()) {
+      try {
+        status = body();
+      } catch (...) {
+        status = 126;
+      }
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+int runInChild(const std::function<int()>& body, long fileSizeLimit) {
+  return runForked(body, [fileSizeLimit] {
+    if (fileSizeLimit <= 0) return true;
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+}
+
+std::optional<UnprivilegedUser> unprivilegedUser() {
+  if (::geteuid() != 0) return UnprivilegedUser{::geteuid(), ::getegid()};
+  const passwd* nobody = ::getpwnam("nobody");
+  if (nobody == nullptr || nobody->pw_uid == 0) return std::nullopt;
+  return UnprivilegedUser{nobody->pw_uid, nobody->pw_gid};
+}
+
+void giveTo(const UnprivilegedUser& user, const fs::path& path) {
+  if (::geteuid() != 0) return;
+  if (::lchown(path.c_str(), user.uid, user.gid) != 0) throw std::runtime_error("cannot chown " + path.string());
+  if (fs::is_directory(fs::symlink_status(path))) {
+    for (const auto& entry : fs::recursive_directory_iterator(path)) {
+      if (::lchown(entry.path().c_str(), user.uid, user.gid) != 0)
+        throw std::runtime_error("cannot chown " + entry.path().string());
+    }
+  }
+}
+
+int runAsUser(const UnprivilegedUser& user, const std::function<int()>& body) {
+  return runForked(body, [user] {
+    if (::geteuid() != 0) return true;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0;
+  });
+}
+
+double slowdownOfThisBuild() {
+  double factor = 1;
+#ifndef __OPTIMIZE__
+  factor *= 3;
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  factor *= 3;
+#endif
+  return factor;
 }
 
 std::string cCompiler() { return YAREL_TEST_C_COMPILER; }

@@ -3,7 +3,11 @@
 // CMake found.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,28 @@ CommandResult runCommand(const std::string& commandLine, const std::string& inpu
 
 // Quotes a text for the shell.
 std::string shellQuote(const std::string& text);
+
+// Runs `body` in a child process and returns what it returned, or -1 when the
+// child did not exit normally. With `fileSizeLimit` (bytes) above 0, the child may
+// write no file larger than that: such a write fails with an error (the signal
+// the system would send instead is ignored), as on a full disk.
+int runInChild(const std::function<int()>& body, long fileSizeLimit = 0);
+
+// A user without privileges to check permissions with: this process's own user
+// when it is not root, else "nobody". Nothing when there is no such user.
+struct UnprivilegedUser {
+  uid_t uid;
+  gid_t gid;
+};
+std::optional<UnprivilegedUser> unprivilegedUser();
+// Gives `path` and everything below it to the unprivileged user.
+void giveTo(const UnprivilegedUser& user, const std::filesystem::path& path);
+// Like runInChild, as the unprivileged user.
+int runAsUser(const UnprivilegedUser& user, const std::function<int()>& body);
+
+// How many times slower than an optimised build this build runs the code under
+// test (unoptimised, sanitizers): bounds on time in tests are multiplied by it.
+double slowdownOfThisBuild();
 
 // The C and C++ compilers the project was configured with.
 std::string cCompiler();

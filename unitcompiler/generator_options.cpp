@@ -1,6 +1,8 @@
 // GeneratorOptions: defaults, and Load and Save through a settings store.
 #include "generator_options.h"
 
+#include <array>
+#include <iterator>
 #include <variant>
 
 #include "settings_store.h"
@@ -63,6 +65,21 @@ bool LoadField(const Field& field, const StoredValue* stored, GeneratorOptions& 
   return true;
 }
 
+// Which fields a load of `key` applies: those before the value that stops the reading.
+std::array<bool, std::size(kFields)> AppliedFields(const KeyValues& key) {
+  std::array<bool, std::size(kFields)> applied{};
+  GeneratorOptions scratch;
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    if (!LoadField(kFields[i], key.find(kFields[i].name), scratch)) break;
+    applied[i] = true;
+  }
+  return applied;
+}
+
+bool FieldEquals(const Field& field, const GeneratorOptions& a, const GeneratorOptions& b) {
+  return std::visit([&](auto member) { return a.*member == b.*member; }, field.member);
+}
+
 std::optional<bool> ParseFlag(std::string_view value) {
   static const char* const kTrue[] = {"1", "true", "on", "yes"};
   static const char* const kFalse[] = {"0", "false", "off", "no"};
@@ -79,19 +96,36 @@ std::string DefaultSkeletonPath(const char* fileName) {
   return std::string("$(YAREL)") + kPathSeparator + fileName;
 }
 
-void LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options) {
-  const std::optional<KeyValues> key = store.readKey(kSettingsKey);
-  if (!key) return;
+std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options) {
+  const KeyRead key = store.readKey(kSettingsKey);
+  if (!key.values) return key.problem;
   for (const Field& field : kFields) {
-    if (!LoadField(field, key->find(field.name), options)) return;
+    if (!LoadField(field, key.values->find(field.name), options)) break;
   }
+  return {};
 }
 
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested) {
   if (resetRequested) return store.deleteKey(kSettingsKey);
+  // A value that the load did not apply (it could not be read or was missing, or it
+  // came after one of those) left the default in its control; unless the user
+  // changed that option, the stored value is left exactly as it stands (or stays
+  // missing), so the next start shows what this one did and loses nothing.
+  const KeyRead stored = store.readKey(kSettingsKey);
+  if (!stored.problem.empty()) return false;
+  std::array<bool, std::size(kFields)> keepStored{};
+  if (stored.values) {
+    const auto applied = AppliedFields(*stored.values);
+    const GeneratorOptions defaults;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+      keepStored[i] = !applied[i] && FieldEquals(kFields[i], options, defaults);
+    }
+  }
   KeyValues values;
-  for (const Field& field : kFields) {
+  for (std::size_t i = 0; i < std::size(kFields); ++i) {
+    const Field& field = kFields[i];
+    if (keepStored[i]) continue;
     if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
       values.set(field.name, StoredValue::Integer(options.**flag ? 1 : 0));
     } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {

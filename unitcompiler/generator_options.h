@@ -47,11 +47,15 @@ struct GeneratorOptions {
 // stay applied); a missing text reads as the empty text; a text stored as another
 // type ends the reading too. A stored compression index below 0 reads as -1, one
 // above 5 as 5.
-void LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options);
+// Returns, for the caller to show once, why the key exists but cannot be read (the
+// options then stay as they are, and a save will not replace it); empty otherwise.
+std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options);
 
-// Writes all sixteen values, unexpanded, into the key (creating it), or deletes the
-// key when `resetRequested` is set. Failures are not reported to the user (the
-// settings of this session are then lost); the result only tells the caller.
+// Writes the sixteen values, unexpanded, into the key (creating it), or deletes the
+// key when `resetRequested` is set. A stored value that a load could not apply is
+// left as it stands (a missing one stays missing) unless its option now differs
+// from the default, so a damaged value costs no other value. Failures are not reported to the user (the settings
+// of this session are then lost); the result only tells the caller.
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested);
 

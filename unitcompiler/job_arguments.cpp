@@ -21,6 +21,19 @@ std::string GeneratorOutputName(std::string_view fileName, std::string_view exte
   return output;
 }
 
+namespace {
+
+// The input file as an operand: a name that begins with "-" would be read as
+// options, so it is given with the current directory in front.
+std::string InputOperand(std::string_view fileName) {
+  std::string operand;
+  if (!fileName.empty() && fileName.front() == '-') operand = std::string(".") + kPathSeparator;
+  operand += fileName;
+  return operand;
+}
+
+}  // namespace
+
 std::vector<std::string> ScannerJobArguments(const GeneratorOptions& options, std::string_view fileName) {
   static const char* const kCompression[] = {"-Cem", "-Cm", "-Ce", "-C", "-Cfe", "-Cf"};
   std::vector<std::string> arguments;
@@ -34,7 +47,7 @@ std::vector<std::string> ScannerJobArguments(const GeneratorOptions& options, st
   arguments.push_back(kCompression[known ? options.ZedEdodOptimized : 0]);
   arguments.push_back("-S" + ExpandDataPath(options.ZedEdodSkelton));
   arguments.push_back("-o" + GeneratorOutputName(fileName, options.ZedEdodExtension));
-  arguments.emplace_back(fileName);
+  arguments.push_back(InputOperand(fileName));
   return arguments;
 }
 
@@ -50,7 +63,7 @@ std::vector<std::string> ParserJobArguments(const GeneratorOptions& options, std
   arguments.push_back(ExpandDataPath(options.VavOdidoHairy));
   arguments.push_back("-o");
   arguments.push_back(GeneratorOutputName(fileName, options.VavOdidoExtension));
-  arguments.emplace_back(fileName);
+  arguments.push_back(InputOperand(fileName));
   return arguments;
 }
 

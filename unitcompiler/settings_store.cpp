@@ -18,14 +18,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <system_error>
 
 #include "file_names.h"
+#include "output_file.h"
 
 #ifndef _WIN32
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -146,28 +145,29 @@ StoredValue ParseValue(std::string_view data) {
   return other;
 }
 
-bool ReadFile(const fs::path& path, std::string& contents) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  contents = text.str();
-  return true;
-}
+enum class FileRead { kRead, kMissing, kFailed };
 
-#ifndef _WIN32
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
+// Reads a whole file; `problem` tells why an existing one could not be read.
+FileRead ReadFile(const fs::path& path, std::string& contents, std::string& problem) {
+  std::FILE* in = std::fopen(path.string().c_str(), "rb");
+  if (!in) {
+    if (errno == ENOENT) return FileRead::kMissing;
+    problem = std::strerror(errno);
+    return FileRead::kFailed;
   }
-  return true;
+  contents.clear();
+  char chunk[1 << 14];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) contents.append(chunk, n);
+  // A directory opens on some systems and fails only when it is read.
+  const bool failed = std::ferror(in) != 0;
+  const int readError = errno;
+  std::fclose(in);
+  if (failed) {
+    problem = std::strerror(readError);
+    return FileRead::kFailed;
+  }
+  return FileRead::kRead;
 }
 
 // Writes `text` to a new file beside `target` and renames it over `target`: readers
@@ -176,61 +176,31 @@ bool ReplaceFileAtomically(const fs::path& target, const std::string& text) {
   std::error_code error;
   fs::create_directories(target.parent_path(), error);
   if (error) return false;
-  std::string temporary = target.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // Make the rename itself durable; a failure here leaves a correct file behind.
-  const int dir = ::open(target.parent_path().c_str(), O_RDONLY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  OutputFile file(target.string(), OutputFile::Durability::kDurable);
+  return file.ok() && file.write(text) && file.commit();
 }
-#else
-bool ReplaceFileAtomically(const fs::path& target, const std::string& text) {
-  std::error_code error;
-  fs::create_directories(target.parent_path(), error);
-  if (error) return false;
-  const fs::path temporary = target.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) {
-      fs::remove(temporary, error);
-      return false;
-    }
+
+std::string LowerCased(std::string_view name) {
+  std::string lowered(name);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  fs::rename(temporary, target, error);
-  if (error) fs::remove(temporary, error);
-  return !error;
+  return lowered;
 }
-#endif
 
 }  // namespace
 
+// Value names compare without regard to case, as registry value names do.
 const StoredValue* KeyValues::find(std::string_view name) const {
-  // Value names compare without regard to case, as registry value names do.
-  for (const NamedValue& value : values_) {
-    if (EqualsIgnoringCase(value.name, name)) return &value.value;
-  }
-  return nullptr;
+  const auto found = index_.find(LowerCased(name));
+  return found == index_.end() ? nullptr : &values_[found->second].value;
 }
 
 void KeyValues::set(std::string name, StoredValue value) {
-  for (NamedValue& existing : values_) {
-    if (EqualsIgnoringCase(existing.name, name)) {
-      existing.value = std::move(value);
-      return;
-    }
+  const auto [position, added] = index_.try_emplace(LowerCased(name), values_.size());
+  if (!added) {
+    values_[position->second].value = std::move(value);
+    return;
   }
   values_.push_back({std::move(name), std::move(value)});
 }
@@ -293,17 +263,27 @@ fs::path FileSettingsStore::fileForKey(std::string_view key) const {
   return file / (parts.back() + ".conf");
 }
 
-std::optional<KeyValues> FileSettingsStore::readKey(std::string_view key) {
+KeyRead FileSettingsStore::readKey(std::string_view key) {
+  KeyRead read;
   const fs::path file = fileForKey(key);
+  if (file.empty()) return read;
   std::string contents;
-  if (file.empty() || !ReadFile(file, contents)) return std::nullopt;
-  return ParseKeyFile(contents);
+  std::string problem;
+  switch (ReadFile(file, contents, problem)) {
+    case FileRead::kRead: read.values = ParseKeyFile(contents); break;
+    case FileRead::kMissing: break;
+    case FileRead::kFailed: read.problem = file.string() + ": " + problem; break;
+  }
+  return read;
 }
 
 bool FileSettingsStore::writeValues(std::string_view key, const KeyValues& values) {
   const fs::path file = fileForKey(key);
   if (file.empty()) return false;
-  KeyValues merged = readKey(key).value_or(KeyValues{});
+  // Values of a file that cannot be read would be lost by replacing it.
+  KeyRead current = readKey(key);
+  if (!current.problem.empty()) return false;
+  KeyValues merged = std::move(current.values).value_or(KeyValues{});
   for (const NamedValue& value : values.values()) merged.set(value.name, value.value);
   return ReplaceFileAtomically(file, FormatKeyFile(key, merged));
 }

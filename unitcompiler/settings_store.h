@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace yarel {
@@ -34,7 +35,9 @@ struct NamedValue {
   StoredValue value;
 };
 
-// The values of one key, in stored order; names are unique.
+// The values of one key, in stored order; names are unique and compare without
+// regard to case. Finding and setting take constant time, so that a key of many
+// values loads in time proportional to its size.
 class KeyValues {
  public:
   const StoredValue* find(std::string_view name) const;
@@ -43,15 +46,22 @@ class KeyValues {
 
  private:
   std::vector<NamedValue> values_;
+  std::unordered_map<std::string, std::size_t> index_;  // lower-cased name -> position
+};
+
+// What reading a key found.
+struct KeyRead {
+  std::optional<KeyValues> values;  // nothing when the key does not exist or cannot be read
+  std::string problem;              // why an existing key cannot be read; empty otherwise
 };
 
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
-  // The values under `key`, or nothing when the key does not exist (or cannot be read).
-  virtual std::optional<KeyValues> readKey(std::string_view key) = 0;
+  virtual KeyRead readKey(std::string_view key) = 0;
   // Creates the key if needed and sets `values` in it; other values of the key stay.
-  // False when the values could not be stored, in which case the old ones are intact.
+  // False when the values could not be stored, in which case the old ones are intact;
+  // a key that exists but cannot be read is never replaced.
   virtual bool writeValues(std::string_view key, const KeyValues& values) = 0;
   // Deletes the key with all its values. True when the key is gone afterwards.
   virtual bool deleteKey(std::string_view key) = 0;
@@ -61,12 +71,13 @@ class SettingsStore {
 // "\Software\TEV\Yarel" is the file <root>/TEV/Yarel.conf. The file records the key
 // path and, for every value, its name, its type and the value itself (see
 // settings_store.cpp for the format). Writes go to a new file that then replaces
-// the old one, so an interrupted write never leaves a damaged or empty key behind.
+// the old one, so an interrupted write never leaves a damaged or empty key behind;
+// a symbolic link to the file stays a link, and the file keeps its permissions.
 class FileSettingsStore : public SettingsStore {
  public:
   explicit FileSettingsStore(std::filesystem::path root);
 
-  std::optional<KeyValues> readKey(std::string_view key) override;
+  KeyRead readKey(std::string_view key) override;
   bool writeValues(std::string_view key, const KeyValues& values) override;
   bool deleteKey(std::string_view key) override;
 

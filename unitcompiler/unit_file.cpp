@@ -2,7 +2,9 @@
 // section files and generator outputs in, <base>.h and <base>.cpp out.
 #include "unit_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -57,12 +59,38 @@ bool ReadTextFile(const std::string& name, std::string& contents, std::string& r
   return true;
 }
 
-// Creates (or truncates) a text file and writes `contents` to it.
+// Reads a part of the merge byte for byte. Where text files end their lines with a
+// line feed alone, reading a part as text would take a CR before a line feed (a
+// unit line that ended in CR CR LF) for half a line end and drop it; where they end
+// in CR LF, text mode is what reads a part back as it was written.
+bool ReadPart(const std::string& name, std::string& contents, std::string& reason) {
+#ifdef _WIN32
+  return ReadTextFile(name, contents, reason);
+#else
+  std::FILE* in = std::fopen(name.c_str(), "rb");
+  if (!in) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  contents.clear();
+  char chunk[1 << 14];
+  std::size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) contents.append(chunk, n);
+  const bool failed = std::ferror(in) != 0;
+  const int readError = errno;
+  std::fclose(in);
+  if (failed) reason = std::strerror(readError);
+  return !failed;
+#endif
+}
+
+// Replaces the text file `name` with `contents`, whole or not at all: a write that
+// fails leaves the old file as it was.
 bool WriteTextFile(const std::string& name, const std::string& contents, std::string& reason) {
   TextFile file(TextFile::Kind::kCreate, name);
   if (file.ok()) {
     file.write(contents);
-    if (file.close()) return true;
+    if (file.commit()) return true;
   }
   reason = file.error();
   return false;
@@ -163,7 +191,7 @@ void FinishUnit(const std::string& path, const GeneratorOptions& options, UserNo
     std::error_code ignored;
     if (!std::filesystem::exists(name, ignored)) return true;
     std::string contents;
-    if (!ReadTextFile(name, contents, error)) {
+    if (!ReadPart(name, contents, error)) {
       ReportUnreadable(notices, unit.directory + name, error);
       return false;
     }

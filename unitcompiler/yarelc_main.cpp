@@ -15,6 +15,7 @@
 #endif
 
 #include "compile_driver.h"
+#include "generator_program.h"
 #include "console_host.h"
 #include "environment.h"
 #include "generator_program.h"
@@ -134,6 +135,7 @@ int PrintArguments(const yarel::GeneratorOptions& options, const std::string& pa
 
 int main(int argc, char** argv) {
   yarel::SetProgramDirectoryVariable(argc > 0 ? argv[0] : nullptr);
+  yarel::ReportOversizeWritesAsErrors();
 #ifdef _WIN32
   SetConsoleOutputCP(CP_UTF8);
 #endif
@@ -155,7 +157,11 @@ int main(int argc, char** argv) {
   if (const int status = ParseCommandLine(argc, argv, line)) return status;
 
   yarel::GeneratorOptions options;
-  if (!line.defaults) yarel::LoadGeneratorOptions(*yarel::OpenUserSettingsStore(), options);
+  if (!line.defaults) {
+    const std::string problem = yarel::LoadGeneratorOptions(*yarel::OpenUserSettingsStore(), options);
+    if (!problem.empty())
+      std::fprintf(stderr, "yarelc: cannot read the stored settings (%s); using the defaults\n", problem.c_str());
+  }
   for (const auto& [name, value] : line.overrides) {
     if (!yarel::SetGeneratorOption(options, name, value))
       return UsageError("cannot set '" + name + "' to '" + value + "' (see --help for names and values)");

@@ -56,6 +56,10 @@ Analysed analyseText(const std::string& grammar, std::vector<std::string> option
         result.code = -2;
       }
     }
+    try {
+      run.commit_outputs();  // the report as far as it was written
+    } catch (const ExitEnd&) {
+    }
   }  // the run closes its files
   result.messages = messages.lines();
   if (fs::exists(dir / "g.out")) result.report = yarel::test::readFile(dir / "g.out");

@@ -2,6 +2,7 @@
 // file opening and the message sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ using yarel::test::CurrentDir;
 using yarel::test::ScopedEnv;
 using yarel::test::TempDir;
 using yarel::test::writeFile;
+using Lines = std::vector<std::string>;
 
 // A scratch directory with a grammar file and a simple skeleton in it, made current.
 class FrameTest : public ::testing::Test {
@@ -99,7 +101,7 @@ TEST_F(FrameTest, OperandsMayStandBetweenOptions) {
   auto opened = open({"calc.y", "-d", "-s", "simple.sim"});
   EXPECT_TRUE(opened->messages.lines().empty());
   EXPECT_TRUE(opened->run->options.defines);
-  EXPECT_TRUE(fs::exists("calc_tab.h"));
+  EXPECT_NE(opened->run->header, nullptr);
 }
 
 TEST_F(FrameTest, PosixOptionOrderStopsAtTheFirstOperand) {
@@ -107,7 +109,7 @@ TEST_F(FrameTest, PosixOptionOrderStopsAtTheFirstOperand) {
   auto opened = open({"-s", "simple.sim", "calc.y", "-d"});
   EXPECT_EQ(opened->messages.lines(), std::vector<std::string>{"vavodido: warning: extra arguments ignored"});
   EXPECT_FALSE(opened->run->options.defines);
-  EXPECT_FALSE(fs::exists("calc_tab.h"));
+  EXPECT_EQ(opened->run->header, nullptr);
 }
 
 TEST_F(FrameTest, DoubleDashEndsTheOptions) {
@@ -173,15 +175,179 @@ TEST_F(FrameTest, UnitSourceNameIsTheDisplayName) {
   auto opened = open({"-s", "simple.sim", "-o", "Calc_yacc_.c", "-d", "Calc_yacc_.y"}, "Calc.LY");
   ASSERT_EQ(opened->exitCode, -1);
   EXPECT_EQ(opened->run->displayName, yarel::kFileNamesIgnoreCase ? "calc.ly" : "Calc.LY");
-  EXPECT_TRUE(fs::exists("Calc_yacc_.h"));
+  EXPECT_EQ(opened->run->headerFileName, "Calc_yacc_.h");
+  EXPECT_NE(opened->run->header, nullptr);
 }
 
-TEST_F(FrameTest, ReportAndHeaderAreCreatedAtOpening) {
-  auto opened = open({"-v", "-d", "-s", "simple.sim", "-o", "out.c", "calc.y"});
-  ASSERT_EQ(opened->exitCode, -1);
-  EXPECT_TRUE(fs::exists("out.out"));
-  EXPECT_TRUE(fs::exists("out.h"));
-  EXPECT_FALSE(fs::exists("out.c"));  // written only by a successful end
+// Every entry of the current directory, hidden ones included.
+std::vector<std::string> directoryEntries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Names in the directory other than hidden temporary files.
+std::vector<std::string> visibleFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("."))
+    if (entry.path().filename().string()[0] != '.') names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FrameTest, OutputsTakeTheirPlacesOnlyWhenTheRunSucceeds) {
+  for (int code : {1, 2, 0}) {
+    auto opened = open({"-v", "-d", "-s", "simple.sim", "-o", "out.c", "calc.y"});
+    ASSERT_EQ(opened->exitCode, -1);
+    GenRun& r = *opened->run;
+    ASSERT_NE(r.report, nullptr);
+    ASSERT_NE(r.header, nullptr);
+    r.report->write("report\n");
+    r.header->write("header\n");
+    r.gf_close(r.header);  // as the reader does after the token definitions
+    r.tableText->write("parser\n");
+    EXPECT_EQ(visibleFiles(), (std::vector<std::string>{"calc.y", "simple.sim"})) << "while the run goes on";
+    EXPECT_THROW(r.end_run(code), ExitEnd);
+    opened->run.reset();
+    if (code != 0) {
+      std::size_t entries = 0;
+      for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++entries;
+      EXPECT_EQ(entries, 2u) << "a run ending with " << code << " leaves nothing behind";
+    }
+  }
+  EXPECT_EQ(visibleFiles(), (std::vector<std::string>{"calc.y", "out.c", "out.h", "out.out", "simple.sim"}));
+  EXPECT_EQ(yarel::test::readFile(dir_ / "out.h"), "header\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "out.out"), "report\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "out.c"), "parser\n");
+}
+
+TEST_F(FrameTest, OutputsOverInputsOrOtherOutputsAreRefusedBeforeAnythingIsWritten) {
+  writeFile(dir_ / "h.out", "%%\ns: 'x';\n");  // a grammar whose name is a report's
+  writeFile(dir_ / "sem.y", "%semantic_parser\n%%\ns: 'x';\n");
+  writeFile(dir_ / "h.hai", "$\n");
+  writeFile(dir_ / "sem.guc", "%semantic_parser\n%%\ns: 'x';\n");  // a grammar named like a guard file
+  fs::create_symlink("calc.y", dir_ / "alias.c");
+  fs::create_symlink("p.out", dir_ / "p.h");  // the header would land in the report
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"-o", "calc.y", "calc.y"}, "vavodido: calc.y: refusing to write the parser file over the grammar file"},
+      {{"-o", "./calc.y", "calc.y"}, "vavodido: ./calc.y: refusing to write the parser file over the grammar file"},
+      {{"-o", "alias.c", "calc.y"}, "vavodido: alias.c: refusing to write the parser file over the grammar file"},
+      {{"-v", "-o", "h.c", "h.out"}, "vavodido: h.out: refusing to write the report over the grammar file"},
+      {{"-o", "simple.sim", "calc.y"}, "vavodido: simple.sim: refusing to write the parser file over the simple skeleton"},
+      {{"-d", "-o", "h.c", "-h", "h.h", "calc.y"}, "vavodido: h.h: refusing to write the header over the hairy skeleton"},
+      {{"-v", "-d", "-o", "p.c", "calc.y"}, "vavodido: p.h: refusing to write the header over the report"},
+      {{"-h", "h.hai", "-o", "sem.c", "sem.guc"}, "vavodido: sem.guc: refusing to write the guard file over the grammar file"},
+  };
+  for (const Case& c : cases) {
+    const Lines before = directoryEntries();
+    auto args = c.args;
+    args.insert(args.begin(), {"-s", "simple.sim"});
+    int code = 0;
+    EXPECT_EQ(run(args, &code), Lines{c.message});
+    EXPECT_EQ(code, 2) << c.message;
+    EXPECT_EQ(directoryEntries(), before) << c.message;
+  }
+  EXPECT_EQ(yarel::test::readFile(dir_ / "calc.y"), "%%\ns: 'x';\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "simple.sim"), "$\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "h.out"), "%%\ns: 'x';\n");
+  EXPECT_FALSE(fs::exists(dir_ / "p.out"));
+}
+
+TEST_F(FrameTest, FailedRunLeavesEveryFileAsItWas) {
+  writeFile(dir_ / "bad.y", "%token T\n%%\ns: T {a} {b} ;\n");    // reading goes on after the error
+  writeFile(dir_ / "late.y", "%token T\n%start T\n%%\ns: T ;\n");  // fails after the token definitions
+  writeFile(dir_ / "sem.y", "%semantic_parser\n%token T\n%%\ns: T {a} {b};\n");
+  writeFile(dir_ / "h.hai", "$\n");
+  for (const char* name : {"p.c", "p.h", "p.out", "p.sth", "p.guc"}) writeFile(dir_ / name, std::string("old ") + name);
+  const Lines before = directoryEntries();
+  const std::vector<std::vector<std::string>> runs = {
+      {"-s", "simple.sim", "bad.y"},
+      {"-s", "simple.sim", "late.y"},
+      {"-s", "simple.sim", "-h", "h.hai", "sem.y"},
+      {"-s", "simple.sim", "missing.y"},
+      {"-s", "missing.sim", "calc.y"},
+      {"-s", "simple.sim", "-h", "missing.hai", "sem.y"},
+  };
+  for (auto args : runs) {
+    args.insert(args.begin(), {"-v", "-d", "-o", "p.c"});
+    int code = 0;
+    run(args, &code);
+    EXPECT_NE(code, 0) << testing::PrintToString(args);
+    EXPECT_EQ(directoryEntries(), before) << testing::PrintToString(args);
+  }
+  for (const char* name : {"p.c", "p.h", "p.out", "p.sth", "p.guc"})
+    EXPECT_EQ(yarel::test::readFile(dir_ / name), std::string("old ") + name);
+}
+
+TEST_F(FrameTest, LinksAreWrittenThroughAndDevicesNeverRemoved) {
+  writeFile(dir_ / "real.c", "old\n");
+  fs::create_symlink("real.c", dir_ / "link.c");
+  int code = -1;
+  run({"-s", "simple.sim", "-o", "link.c", "calc.y"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.c"));
+  EXPECT_NE(yarel::test::readFile(dir_ / "real.c"), "old\n");
+
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  // Write errors are failures, also for the header, and a device stays what it is.
+  fs::create_symlink("/dev/full", dir_ / "full.h");
+  EXPECT_EQ(run({"-d", "-s", "simple.sim", "-o", "full.c", "calc.y"}, &code),
+            Lines{"vavodido: full.h: No space left on device"});
+  EXPECT_EQ(code, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "full.c"));
+  EXPECT_EQ(run({"-s", "simple.sim", "-o", "/dev/full", "calc.y"}, &code),
+            Lines{"vavodido: /dev/full: No space left on device"});
+  EXPECT_EQ(code, 2);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "full.h"));
+}
+
+TEST_F(FrameTest, ReportThatCannotBeWrittenWholeFailsTheRun) {
+  // A grammar whose report is far longer than the file size limit of the run.
+  std::string grammar = "%token";
+  for (int i = 0; i < 200; ++i) grammar += " T" + std::to_string(i);
+  grammar += "\n%%\ns: u";
+  for (int i = 0; i < 200; ++i) grammar += " | T" + std::to_string(i) + " u";
+  grammar += ";\nu: 'x';\n";
+  writeFile(dir_ / "big.y", grammar);
+  writeFile(dir_ / "big.out", "old report\n");
+  writeFile(dir_ / "big.c", "old parser\n");
+  const Lines before = directoryEntries();
+  const int status = yarel::test::runInChild(
+      [] {
+        int code = 0;
+        const Lines messages = run({"-v", "-s", "simple.sim", "-o", "big.c", "big.y"}, &code);
+        return messages == Lines{"vavodido: big.out: File too large"} ? code : 100 + code;
+      },
+      8192);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(directoryEntries(), before);
+  EXPECT_EQ(yarel::test::readFile(dir_ / "big.out"), "old report\n");
+  EXPECT_EQ(yarel::test::readFile(dir_ / "big.c"), "old parser\n");
+  int code = -1;
+  run({"-v", "-s", "simple.sim", "-o", "big.c", "big.y"}, &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_GT(fs::file_size(dir_ / "big.out"), 8192u) << "without the limit the same run writes it";
+}
+
+TEST_F(FrameTest, DeclarationsHeaderIsIncludedByItsOwnNameAndMustFitThere) {
+  fs::create_directory(dir_ / "sub");
+  writeFile(dir_ / "sem.y", "%semantic_parser\n%%\ns: 'x';\n");
+  writeFile(dir_ / "h.hai", "$\n");
+  auto opened = open({"-s", "simple.sim", "-h", "h.hai", "-o", "sub/p.c", "sem.y"});
+  EXPECT_EQ(opened->run->declHeaderName, "sub/p.sth");
+  EXPECT_EQ(opened->run->declHeaderInclude, "p.sth") << "the parser file sits beside it";
+
+  writeFile(dir_ / "q\"x.y", "%semantic_parser\n%%\ns: 'x';\n");
+  int code = 0;
+  EXPECT_EQ(run({"-s", "simple.sim", "-h", "h.hai", "q\"x.y"}, &code),
+            Lines{"vavodido: q\"x.sth: the name cannot be written in an #include directive"});
+  EXPECT_EQ(code, 2);
 }
 
 TEST_F(FrameTest, OpenFailuresEndWithCodeTwo) {

@@ -424,3 +424,42 @@ int main(void) { printf("result %d\n", yyparse()); return 0; }
 }
 
 }  // namespace
+
+namespace {
+
+// The grammar file's name goes into #line directives as a string literal: a
+// quote or a backslash in it must not end or change the literal. The compiler
+// then names the grammar file exactly in what it reports.
+TEST(GeneratedNames, FileNamesInLineDirectivesAreEscaped) {
+  const std::string grammar = "%{\nint declared;\n%}\n%%\ns: 'x' { $$ = 1; } ;\n%%\nint after;\n";
+  TempDir dir;
+  const std::string name = "q\"x\\y";
+  const Generation generated = generate(dir.path(), name, grammar);
+  ASSERT_EQ(generated.exitCode, 0) << ::testing::PrintToString(generated.messages);
+  EXPECT_NE(generated.parser.find("#line 5 \"q\\\"x\\\\y.y\"\n"), std::string::npos);
+  for (const std::string& compiler : cCompilers()) {
+    const auto result = compile(dir.path(), compiler, strictFlags(), {yarel::test::shellQuote(name + ".c")}, "");
+    EXPECT_EQ(result.exitCode, 0) << compiler << "\n" << result.output;
+  }
+}
+
+// The declarations header is included by its own name, so a parser written into
+// another directory compiles wherever it is compiled from.
+TEST(GeneratedNames, SemanticParserInAnotherDirectoryFindsItsDeclarations) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  yarel::test::writeFile(dir / "sem.y", "%semantic_parser\n%union { int n; }\n%%\ns: 'x' { $$.n = 1; } ;\n");
+  yarel::test::CurrentDir cwd(dir.path());
+  const fs::path skeletons = yarel::test::programDir();
+  yarel::MessageList messages;
+  ASSERT_EQ(RunParserGeneratorWithExitCode({"-s", (skeletons / "vavodido.sim").string(), "-h",
+                                            (skeletons / "vavodido.hai").string(), "-o", "out/p.c", "sem.y"},
+                                           messages),
+            0)
+      << ::testing::PrintToString(messages.lines());
+  EXPECT_NE(yarel::test::readFile(dir / "out" / "p.c").find("#include \"p.sth\"\n"), std::string::npos);
+  const auto result = compile(dir.path(), yarel::test::cCompiler(), "-w -std=c99", {"out/p.c"}, "");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+}
+
+}  // namespace

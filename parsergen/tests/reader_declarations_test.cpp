@@ -1,5 +1,6 @@
 // The declarations section: copied blocks, %union, token definitions in the
 // parser text and the header file, literal tokens, names and keywords.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,7 @@ TEST(ReaderDeclarations, SemanticParserMovesTheDeclarationsIntoTheirHeader) {
   EXPECT_EQ(r.guards.find("\n    }\n}\n"), r.guards.size() - 9);
 }
 
-TEST(ReaderDeclarations, HeaderIsCompleteWhenTheRunFailsAfterReading) {
+TEST(ReaderDeclarations, HeaderTextIsCompleteWhenTheRunFailsAfterReading) {
   const auto r = readGrammar("%token T\n%%\ns: T {a} {b} ;\n", {"-d"});
   ASSERT_TRUE(r.completed()) << r.allMessages();
   EXPECT_EQ(r.failure, 1);
@@ -161,6 +162,24 @@ TEST(ReaderDeclarations, HeaderIsCompleteWhenTheRunFailsAfterReading) {
   EXPECT_EQ(token.code, 1);
   EXPECT_EQ(token.messages.back(), reader_test::errorAt(5, "the start symbol T is a token"));
   EXPECT_EQ(token.header, kDefaultStype);
+}
+
+// Names that share their last fifteen characters fell into one bucket of a hash
+// on the last characters; finding each of them once must not take a walk along
+// all the others (a hundred thousand took 24 seconds that way).
+TEST(ReaderDeclarations, LookupsStayFastForNamesOfAnyKind) {
+  constexpr int kNames = 100000;
+  std::string grammar;
+  for (int i = 0; i < kNames; ++i) grammar += "%token A" + std::to_string(i) + "_zzzzzzzzzzzzzzz\n";
+  grammar += "%%\ns: A0_zzzzzzzzzzzzzzz ;\n";
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = readGrammar(grammar);
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.code, 1);
+  ASSERT_FALSE(r.messages.empty());
+  EXPECT_EQ(r.messages.back(),
+            reader_test::errorAt(kNames + 3, "too many symbols (tokens plus nonterminals); maximum 32767"));
+  EXPECT_LT(seconds, 4.0 * yarel::test::slowdownOfThisBuild());
 }
 
 }  // namespace

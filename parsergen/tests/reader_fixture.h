@@ -60,11 +60,19 @@ inline ReadResult readGrammar(const std::string& grammar, std::vector<std::strin
       if (run.guardFile) {
         run.gf_close(run.declText);
         run.gf_close(run.guardFile);
-        result.decls = yarel::test::readFile(dir / "g.sth");
-        result.guards = yarel::test::readFile(dir / "g.guc");
       } else {
         result.decls = run.declText->contents();
       }
+    }
+    // What reading wrote to the run's files, put in place to be looked at (a run
+    // that ends does that only when it succeeds).
+    try {
+      run.commit_outputs();
+    } catch (const VerezAdavo::ExitEnd&) {
+    }
+    if (result.completed() && fs::exists(dir / "g.guc")) {
+      result.decls = yarel::test::readFile(dir / "g.sth");
+      result.guards = yarel::test::readFile(dir / "g.guc");
     }
   }
   result.messages = messages.lines();

@@ -3,6 +3,7 @@
 // the command-line program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -28,8 +29,8 @@ using yarel::test::writeFile;
 
 using Lines = std::vector<std::string>;
 
-// Reading succeeds; the phase after it is not written yet.
-constexpr const char* kNotYet = "ZedEdod: fatal internal error, building the DFA is not available yet";
+// "bad.l" fails after reading, before any table is built.
+constexpr const char* kBadSpecMessage = "\"bad.l\", line 2: bad iteration values";
 
 // A scratch directory, made current, with a specification "x.l" and a skeleton
 // "sk"; the skeleton variables of the environment are cleared.
@@ -37,6 +38,7 @@ class FrameTest : public ::testing::Test {
  protected:
   FrameTest() : cwd_(dir_.path()) {
     writeFile(dir_ / "x.l", "%%\na  ECHO;\n");
+    writeFile(dir_ / "bad.l", "%%\na{2,1}  ECHO;\n");
     writeFile(dir_ / "sk", "/* head */\n%%\n/* tail */\n");
   }
 
@@ -123,9 +125,9 @@ TEST_F(FrameTest, SimpleFlagsShareOneArgument) {
   EXPECT_FALSE(o.standardOutput);
   EXPECT_EQ(o.charsetSize, 256);
   EXPECT_EQ(o.outputName, "out.c");
-  EXPECT_TRUE(fs::exists("out.c"));
-  EXPECT_TRUE(fs::exists("lex.bck"));
-  EXPECT_FALSE(fs::exists("lex_yy.c"));
+  EXPECT_EQ(init->run->output->name(), "out.c");
+  ASSERT_NE(init->run->backtrack, nullptr);
+  EXPECT_EQ(init->run->backtrack->name(), "lex.bck");
 }
 
 TEST_F(FrameTest, MalformedArgumentsAreRefusedBeforeAnyFileIsCreated) {
@@ -191,31 +193,44 @@ TEST_F(FrameTest, InputFileMessages) {
   EXPECT_EQ(run({"-Ssk", cut}), Lines{"ZedEdod: can't open x.l\\0y"});
 }
 
-TEST_F(FrameTest, FailedRunRemovesTheOutputItCreated) {
-  writeFile(dir_ / "my_lex.c", "keep me\n");
+// Every entry of the scratch directory, hidden ones included.
+Lines directoryEntries() {
+  Lines names;
+  for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(FrameTest, FailedRunLeavesEveryFileAsItWas) {
+  writeFile(dir_ / "lex_yy.c", "old scanner\n");
+  writeFile(dir_ / "My_Lex.c", "old named scanner\n");
+  writeFile(dir_ / "lex.bck", "old report\n");
+  const Lines before = directoryEntries();
   const std::vector<std::vector<std::string>> runs = {
-      {"-Ssk"},                         // no input: the output exists by then
-      {"-Ssk", "missing.l"},            // input cannot be opened
-      {"-Snone.ske", "x.l"},            // skeleton cannot be opened
-      {"-Ssk", "x.l"},                  // a later phase fails
-      {"-oMy_Lex.c", "-Ssk", "x.l"},    // a named output, created under its own case
+      {"-b", "-Ssk"},                       // no input: the output was begun by then
+      {"-b", "-Ssk", "missing.l"},          // input cannot be opened
+      {"-b", "-Snone.ske", "x.l"},          // skeleton cannot be opened
+      {"-b", "-Ssk", "bad.l"},              // a later phase fails
+      {"-b", "-oMy_Lex.c", "-Ssk", "bad.l"},  // a named output
   };
   for (const auto& args : runs) {
     int status = 0;
     run(args, &status);
     EXPECT_EQ(status, 1);
-    EXPECT_FALSE(fs::exists("lex_yy.c")) << testing::PrintToString(args);
-    EXPECT_FALSE(fs::exists("My_Lex.c")) << testing::PrintToString(args);
+    EXPECT_EQ(directoryEntries(), before) << testing::PrintToString(args);
   }
-  EXPECT_EQ(readFile(dir_ / "my_lex.c"), "keep me\n");
+  EXPECT_EQ(readFile(dir_ / "lex_yy.c"), "old scanner\n");
+  EXPECT_EQ(readFile(dir_ / "My_Lex.c"), "old named scanner\n");
+  EXPECT_EQ(readFile(dir_ / "lex.bck"), "old report\n");
 }
 
-TEST_F(FrameTest, OutputIsCreatedAtInitialisationUnlessStandardOutput) {
+TEST_F(FrameTest, OutputIsPreparedAtInitialisationUnlessStandardOutput) {
   auto init = initialise({"-Ssk", "x.l"});
   ASSERT_EQ(init->exitStatus, -1);
-  EXPECT_TRUE(fs::exists("lex_yy.c"));
-  init->run.reset();  // a run that never reached its end keeps no output either
-  EXPECT_FALSE(fs::exists("lex_yy.c"));
+  EXPECT_EQ(init->run->output->kind(), VeduDaviz::GenFile::Kind::kCreate);
+  EXPECT_FALSE(fs::exists("lex_yy.c")) << "only a successful end puts it in place";
+  init->run.reset();  // a run that never reached its end leaves nothing either
+  EXPECT_EQ(directoryEntries(), (Lines{"bad.l", "sk", "x.l"}));
 
   auto toStdout = initialise({"-t", "-Ssk", "x.l"});
   ASSERT_EQ(toStdout->exitStatus, -1);
@@ -223,12 +238,37 @@ TEST_F(FrameTest, OutputIsCreatedAtInitialisationUnlessStandardOutput) {
   EXPECT_EQ(toStdout->run->output->kind(), VeduDaviz::GenFile::Kind::kMemory);
 }
 
-TEST_F(FrameTest, FailedRunLeavesLinksAndDevicesAlone) {
+TEST_F(FrameTest, LinksAreWrittenThroughAndDevicesNeverRemoved) {
   writeFile(dir_ / "target.c", "old\n");
   fs::create_symlink("target.c", dir_ / "link.c");
-  run({"-olink.c", "-Ssk", "x.l"});
+  run({"-olink.c", "-Ssk", "bad.l"});
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.c"));
-  EXPECT_TRUE(fs::exists(dir_ / "target.c"));
+  EXPECT_EQ(readFile(dir_ / "target.c"), "old\n");
+
+  auto succeeded = initialise({"-olink.c", "-Ssk", "x.l"});
+  succeeded->run->out("new\n");
+  EXPECT_EQ(endRun(*succeeded, 0), 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.c"));
+  EXPECT_EQ(readFile(dir_ / "target.c"), "new\n");
+
+  // A device is written as it is, and a failed run leaves it where it is.
+  int status = 0;
+  run({"-o/dev/null", "-Ssk", "bad.l"}, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  auto toDevice = initialise({"-o/dev/null", "-Ssk", "x.l"});
+  toDevice->run->out("discarded\n");
+  EXPECT_EQ(endRun(*toDevice, 0), 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST_F(FrameTest, WriteErrorsFailTheRunAndKeepTheOldOutput) {
+  if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+  auto full = initialise({"-o/dev/full", "-Ssk", "x.l"});
+  full->run->out("text\n");
+  EXPECT_EQ(endRun(*full, 0), 1);
+  EXPECT_EQ(full->messages.lines(), Lines{"ZedEdod: could not write /dev/full: No space left on device"});
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST_F(FrameTest, OutputNamingAnInputIsRefused) {
@@ -236,6 +276,18 @@ TEST_F(FrameTest, OutputNamingAnInputIsRefused) {
   EXPECT_EQ(readFile(dir_ / "x.l"), "%%\na  ECHO;\n");
   EXPECT_EQ(run({"-osk", "-Ssk", "x.l"}), Lines{"ZedEdod: refusing to overwrite skeleton file sk"});
   EXPECT_EQ(readFile(dir_ / "sk"), "/* head */\n%%\n/* tail */\n");
+  // Files are compared, not spellings: another path, a link, a hard link.
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink("x.l", dir_ / "alias.l");
+  fs::create_hard_link(dir_ / "sk", dir_ / "sub" / "skel");
+  EXPECT_EQ(run({"-osub/../x.l", "-Ssk", "x.l"}), Lines{"ZedEdod: refusing to overwrite input file x.l"});
+  EXPECT_EQ(run({"-oalias.l", "-Ssk", "x.l"}), Lines{"ZedEdod: refusing to overwrite input file x.l"});
+  EXPECT_EQ(run({"-osub/skel", "-Ssk", "x.l"}), Lines{"ZedEdod: refusing to overwrite skeleton file sk"});
+  EXPECT_EQ(readFile(dir_ / "x.l"), "%%\na  ECHO;\n");
+  EXPECT_EQ(readFile(dir_ / "sk"), "/* head */\n%%\n/* tail */\n");
+  // The two outputs of one run.
+  EXPECT_EQ(run({"-b", "-olex.bck", "-Ssk", "x.l"}),
+            Lines{"ZedEdod: refusing to write the scanner over the backtracking report lex.bck"});
 }
 
 TEST_F(FrameTest, SkeletonChoice) {
@@ -271,9 +323,9 @@ TEST_F(FrameTest, SkeletonChoice) {
 
 TEST_F(FrameTest, BacktrackReportTrailer) {
   int status = 0;
-  run({"-b", "-Ssk", "x.l"}, &status);
+  run({"-b", "-Ssk", "bad.l"}, &status);
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(readFile(dir_ / "lex.bck"), "No backtracking.\n");
+  EXPECT_FALSE(fs::exists("lex.bck")) << "a failed run writes no report";
 
   struct Case {
     std::vector<std::string> options;
@@ -292,7 +344,7 @@ TEST_F(FrameTest, BacktrackReportTrailer) {
     auto init = initialise(args);
     ASSERT_EQ(init->exitStatus, -1);
     init->run->dfa.backtrackingStates = c.states;
-    EXPECT_EQ(endRun(*init, 1), 1);
+    EXPECT_EQ(endRun(*init, 0), 0);
     EXPECT_EQ(readFile(dir_ / "lex.bck"), c.trailer);
   }
 }
@@ -331,13 +383,15 @@ TEST_F(FrameTest, StandardOutputModeWritesTheScannerOnSuccessOnly) {
 }
 
 TEST_F(FrameTest, StatisticsOfAFailedRun) {
-  const Lines lines = run({"-v", "-Ssk", "x.l"});
+  const Lines lines = run({"-v", "-Ssk", "bad.l"});
   ASSERT_EQ(lines.size(), 24u);
-  EXPECT_EQ(lines[0], kNotYet);
+  EXPECT_EQ(lines[0], kBadSpecMessage);
   EXPECT_EQ(lines[1], "ZedEdod version 2.3 usage statistics:");
   const std::string time = "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}";
   EXPECT_TRUE(std::regex_match(lines[2], std::regex("  started at " + time + ", finished at " + time))) << lines[2];
   const Lines rest(lines.begin() + 3, lines.end());
+  // The run stops after reading: the automaton and the classes are there, no
+  // DFA state or table yet.
   EXPECT_EQ(rest, (Lines{
                       "  scanner options: -v -Cem -Ssk",
                       // INITIAL's two entries, the rule "a" and the default rule,
@@ -397,8 +451,15 @@ TEST_F(FrameTest, StatisticsOfCompressedTables) {
   r.classes.reusedClasses = 1;
   r.classes.ecCount = 5;
   r.caret_used = true;
-  r.compression = {.tableEnd = 50, .pairCapacity = 2000, .templatePairCapacity = 2500, .peakPairs = 60,
-                   .templateCount = 2, .emptyEntries = 8, .protos = 4, .templateUses = 3, .metaClassCount = 3};
+  r.compression.tableEnd = 50;
+  r.compression.pairCapacity = 2000;
+  r.compression.templatePairCapacity = 2500;
+  r.compression.peakPairs = 60;
+  r.compression.templateCount = 2;
+  r.compression.emptyEntries = 8;
+  r.compression.protos = 4;
+  r.compression.templateUses = 3;
+  r.compression.metaClassCount = 3;
   r.reallocations = 1;
   EXPECT_EQ(endRun(*init, 1), 1);
   EXPECT_EQ(statisticsBody(init->messages.lines()),
@@ -522,15 +583,15 @@ TEST_F(FrameTest, StartingEquivalenceClassLists) {
 
 TEST_F(FrameTest, RunsDoNotShareState) {
   int status = 0;
-  const Lines first = run({"-Cf", "-Ssk", "x.l"}, &status);
-  EXPECT_EQ(first, Lines{kNotYet});
+  const Lines first = run({"-Cf", "-Ssk", "bad.l"}, &status);
+  EXPECT_EQ(first, Lines{kBadSpecMessage});
   EXPECT_EQ(status, 1);
   // Had the first run's -C and full table survived, this -Cm would be refused.
-  EXPECT_EQ(run({"-Cm", "-Ssk", "x.l"}), Lines{kNotYet});
-  EXPECT_EQ(run({"-b", "-Ssk", "x.l"}, nullptr, "unit.ly"), run({"-b", "-Ssk", "x.l"}, nullptr, "unit.ly"));
+  EXPECT_EQ(run({"-Cm", "-Ssk", "bad.l"}), Lines{kBadSpecMessage});
+  EXPECT_EQ(run({"-b", "-Ssk", "bad.l"}, nullptr, "unit.ly"), run({"-b", "-Ssk", "bad.l"}, nullptr, "unit.ly"));
   yarel::MessageList messages;
-  EXPECT_FALSE(RunScannerGenerator({"-Ssk", "x.l"}, messages));
-  EXPECT_EQ(messages.lines(), Lines{kNotYet});
+  EXPECT_FALSE(RunScannerGenerator({"-Ssk", "bad.l"}, messages));
+  EXPECT_EQ(messages.lines(), Lines{kBadSpecMessage});
 }
 
 TEST_F(FrameTest, CommandLineProgram) {
@@ -545,9 +606,9 @@ TEST_F(FrameTest, CommandLineProgram) {
   EXPECT_EQ(together.exitCode, 1);
   EXPECT_EQ(together.output, "ZedEdod: -C flag must be given separately\n");
 
-  auto notYet = yarel::test::runCommand(cd + program + " -Ssk x.l 2>&1");
-  EXPECT_EQ(notYet.exitCode, 1);
-  EXPECT_EQ(notYet.output, std::string(kNotYet) + "\n");
+  auto failed = yarel::test::runCommand(cd + program + " -Ssk bad.l 2>&1");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.output, std::string(kBadSpecMessage) + "\n");
   EXPECT_FALSE(fs::exists(dir_ / "lex_yy.c"));
 
   auto help = yarel::test::runCommand(cd + program + " --help 2>/dev/null");

@@ -100,7 +100,8 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget* parent)
 
   // FormCreate: the stored options into the controls, no progress text yet.
   GeneratorOptions options;
-  if (settings_) LoadGeneratorOptions(*settings_, options);
+  std::string unreadable;
+  if (settings_) unreadable = LoadGeneratorOptions(*settings_, options);
   setControls(options);
   setProgressText("");
 
@@ -114,6 +115,8 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  // Said once; the defaults stand for this session and the file is left alone.
+  if (!unreadable.empty()) showMessage("オプション設定を読み込めません。初期値を使います。(" + unreadable + ")", "エラー");
 }
 
 TMainForm::~TMainForm() {

@@ -102,9 +102,8 @@ TEST(TemplateTest, HasAllFiveSectionsAndAGrammarThatBuildsCleanly) {
 }
 
 // The whole road of a new unit: the template compiled with the default settings,
-// the result built with the C++ compiler and run. Needs the scanner generator's
-// code generation; enable it once a .l run produces a scanner.
-TEST(TemplateTest, DISABLED_CompilesWithTheDefaultSettingsIntoAWorkingCalculator) {
+// the result built with the C++ compiler and run.
+TEST(TemplateTest, CompilesWithTheDefaultSettingsIntoAWorkingCalculator) {
   TempDir dir;
   ASSERT_TRUE(CreateUnitFromTemplate(yarel::test::programDir() / yarel::kUnitTemplateName, dir / "Unit1.ly"));
   const std::string inDir = "cd " + shellQuote(dir.path().string()) + " && ";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -126,7 +127,7 @@ TEST_F(SettingsTest, SaveKeepsOtherValuesOfTheKey) {
   writeFile(keyFile(), "[\\Software\\TEV\\Yarel]\nWindowLeft=dword:120\nZedEdodBacktrack=dword:1\n"
                        "Picture=binary:00ff\n");
   ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, GeneratorOptions{}, false));
-  const auto key = store_.readKey(yarel::kSettingsKey);
+  const auto key = store_.readKey(yarel::kSettingsKey).values;
   ASSERT_TRUE(key.has_value());
   ASSERT_NE(key->find("WindowLeft"), nullptr);
   EXPECT_EQ(key->find("WindowLeft")->integer, 120);
@@ -255,6 +256,104 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldKeyAndThrowsNothing) {
     fs::permissions(keyFile().parent_path(), fs::perms::owner_all);
     EXPECT_EQ(readFile(keyFile()), before);
   }
+}
+
+TEST_F(SettingsTest, ValuesALoadCouldNotApplySurviveTheSave) {
+  // One damaged value stops the load; the user's values after it are not lost by
+  // the save at exit, and the damaged one stays as it stood.
+  storeCompleteKeyWith(6, "ZedEdodOptimized=dwo");
+  GeneratorOptions options = load();
+  EXPECT_EQ(options.ZedEdodSkelton, GeneratorOptions{}.ZedEdodSkelton) << "the reading stopped";
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  const std::string after = readFile(keyFile());
+  for (std::size_t i = 0; i < std::size(kCompleteKey); ++i) {
+    const std::string line = i == 6 ? "ZedEdodOptimized=dwo" : kCompleteKey[i];
+    EXPECT_NE(after.find("\n" + line + "\n"), std::string::npos) << line << "\n" << after;
+  }
+  EXPECT_EQ(load(), options) << "the next start loads what this one did";
+
+  // An option the user changes in this run is written, loaded or not.
+  options.VavOdidoExtension = "cxx";
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  EXPECT_NE(readFile(keyFile()).find("\nVavOdidoExtension=sz:\"cxx\"\n"), std::string::npos);
+  EXPECT_NE(readFile(keyFile()).find("\nZedEdodOptimized=dwo\n"), std::string::npos);
+  options.ZedEdodOptimized = 2;
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  GeneratorOptions expected = CompleteOptions();
+  expected.ZedEdodOptimized = 2;
+  expected.VavOdidoExtension = "cxx";
+  EXPECT_EQ(load(), expected) << "mended, the whole key loads again";
+
+  // A missing value stays missing, and so do the values after it, until the user
+  // sets that option.
+  storeCompleteKeyWith(2, nullptr);
+  options = load();
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  EXPECT_EQ(load(), options);
+  EXPECT_EQ(readFile(keyFile()).find("ZedEdodIdentUpperLower"), std::string::npos);
+  options.ZedEdodIdentUpperLower = true;
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+  EXPECT_EQ(load(), CompleteOptions());
+}
+
+TEST_F(SettingsTest, KeyThatCannotBeReadIsNeverReplaced) {
+  // A directory in the file's place cannot be read by anyone.
+  fs::create_directories(keyFile());
+  GeneratorOptions options;
+  const std::string problem = yarel::LoadGeneratorOptions(store_, options);
+  EXPECT_EQ(problem, keyFile().string() + ": Is a directory");
+  EXPECT_EQ(options, GeneratorOptions{});
+  EXPECT_FALSE(yarel::SaveGeneratorOptions(store_, CompleteOptions(), false));
+  EXPECT_TRUE(fs::is_directory(keyFile()));
+  fs::remove(keyFile());
+
+  // A file the user may not read.
+  const auto user = yarel::test::unprivilegedUser();
+  if (!user) GTEST_SKIP() << "no unprivileged user to check permissions as";
+  storeCompleteKeyWith(99, nullptr);
+  const std::string stored = readFile(keyFile());
+  yarel::test::giveTo(*user, dir_.path());
+  fs::permissions(keyFile(), fs::perms::none);
+  const int status = yarel::test::runAsUser(*user, [&] {
+    GeneratorOptions loaded;
+    const std::string problem = yarel::LoadGeneratorOptions(store_, loaded);
+    const bool saved = yarel::SaveGeneratorOptions(store_, loaded, false);
+    return (problem == keyFile().string() + ": Permission denied" ? 0 : 1) | (saved ? 2 : 0) |
+           (loaded == GeneratorOptions{} ? 0 : 4);
+  });
+  EXPECT_EQ(status, 0);
+  fs::permissions(keyFile(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(readFile(keyFile()), stored);
+}
+
+TEST_F(SettingsTest, LinkedKeyFileStaysALinkAndKeepsItsMode) {
+  fs::create_directories(keyFile().parent_path());
+  fs::create_directories(dir_ / "dotfiles");
+  writeFile(dir_ / "dotfiles" / "yarel.conf", "[\\Software\\TEV\\Yarel]\nWindowLeft=dword:7\n");
+  fs::permissions(dir_ / "dotfiles" / "yarel.conf", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("../dotfiles/yarel.conf", keyFile());
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, CompleteOptions(), false));
+  EXPECT_TRUE(fs::is_symlink(keyFile()));
+  EXPECT_EQ(fs::status(dir_ / "dotfiles" / "yarel.conf").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(load(), CompleteOptions());
+  EXPECT_NE(readFile(dir_ / "dotfiles" / "yarel.conf").find("\nWindowLeft=dword:7\n"), std::string::npos);
+}
+
+// Loading a key of a hundred thousand values took a hundred seconds when each
+// value was looked up along all the others; half as many then took 25.
+TEST_F(SettingsTest, LargeKeysLoadInLinearTime) {
+  constexpr int kValues = 50000;
+  std::string text = "[\\Software\\TEV\\Yarel]\n";
+  for (int i = 0; i < kValues; ++i) text += "Value" + std::to_string(i) + "=dword:" + std::to_string(i) + "\n";
+  for (const char* line : kCompleteKey) text += std::string(line) + "\n";
+  fs::create_directories(keyFile().parent_path());
+  writeFile(keyFile(), text);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(load(), CompleteOptions());
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, CompleteOptions(), false));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            5.0 * yarel::test::slowdownOfThisBuild());
+  EXPECT_EQ(store_.readKey(yarel::kSettingsKey).values->values().size(), kValues + std::size(kCompleteKey));
 }
 
 TEST(UserSettingsPlace, ConfigHomeOrHomeDotConfig) {

@@ -336,4 +336,52 @@ TEST_F(UnitFileTest, FinishThatCannotWriteOrReadDeletesNothing) {
   EXPECT_EQ(files(), (std::vector<std::string>{"calc.cpp", "calc.h"}));
 }
 
+// A result that cannot be written whole (a full disk, a file size limit) leaves
+// the previous one as it was, not cut mid-line, and deletes no part.
+TEST_F(UnitFileTest, WriteErrorKeepsThePreviousResultWhole) {
+  const std::string part(3000, 'x');
+  writeFile(dir_ / "calc_decl_.cpp", part + "\n");
+  writeFile(dir_ / "calc_impl_.cpp", part + "\n");
+  writeFile(dir_ / "calc.cpp", "previous result\n");
+  const auto before = files();
+  const int status = yarel::test::runInChild(
+      [&] {
+        finish("calc.ly2");
+        return notices_.messages.size() == 1 &&
+                       notices_.messages[0].text.find("File too large") != std::string::npos
+                   ? 0
+                   : 1;
+      },
+      4096);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(readFile(dir_ / "calc.cpp"), "previous result\n");
+  EXPECT_EQ(files(), before) << "no part deleted, no temporary file left";
+
+  finish("calc.ly2");
+  EXPECT_EQ(readFile(dir_ / "calc.cpp"), part + "\n\n" + part + "\n\n");
+}
+
+// What the split wrote, the merge reads back byte for byte: a unit line that ends
+// in CR CR LF keeps its first CR in the section file and in the result.
+TEST_F(UnitFileTest, MergeCopiesEveryByteOfItsParts) {
+  split("calc.ly", "@BEGIN_DECLARATION\r\nint a;\r\r\nint b;\r\n@END_DECLARATION\r\n");
+  EXPECT_EQ(readFile(dir_ / "calc_decl_.cpp"), "# line 2 \"calc.ly\"\nint a;\r\nint b;\n");
+  finish("calc.ly2");
+  EXPECT_EQ(readFile(dir_ / "calc.cpp"), "# line 2 \"calc.ly\"\nint a;\r\nint b;\n\n");
+}
+
+// A result that is a link to a file elsewhere stays a link; the file it leads to
+// gets the result and keeps its mode.
+TEST_F(UnitFileTest, ResultsAreWrittenThroughLinks) {
+  fs::create_directory(dir_ / "shared");
+  writeFile(dir_ / "shared" / "calc.cpp", "old\n");
+  fs::permissions(dir_ / "shared" / "calc.cpp", fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("shared/calc.cpp", dir_ / "calc.cpp");
+  writeFile(dir_ / "calc_decl_.cpp", "D\n");
+  finish("calc.ly2");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "calc.cpp"));
+  EXPECT_EQ(readFile(dir_ / "shared" / "calc.cpp"), "D\n\n");
+  EXPECT_EQ(fs::status(dir_ / "shared" / "calc.cpp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace

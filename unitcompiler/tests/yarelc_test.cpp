@@ -113,6 +113,41 @@ TEST_F(YarelcTest, EachRunIsPrintedWithItsResultAndAFailureFailsTheProgram) {
   EXPECT_EQ(readFile(dir_ / "two" / "v.cpp"), "# line 2 \"v.ly\"\nint two;\n\n");
 }
 
+// The output extension a user sets can make the output name the grammar's own.
+TEST_F(YarelcTest, OutputThatWouldReplaceItsInputFailsTheRun) {
+  const std::string grammar = "%%\ns: 'x';\n";
+  writeFile(dir_ / "g.y", grammar);
+  const auto result = yarelc("--set VavOdidoExtension=y g.y");
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find("vavodido: g.y: refusing to write the parser file over the grammar file\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("[結果：失敗]\n"), std::string::npos) << result.output;
+  EXPECT_EQ(readFile(dir_ / "g.y"), grammar);
+}
+
+// A file whose name begins with "-" is a file to its generator, not options.
+TEST_F(YarelcTest, FileNamesThatLookLikeOptionsCompile) {
+  writeFile(dir_ / "-calc.y", "%%\ns: 'x';\n");
+  EXPECT_EQ(yarelc("--print-args -- -calc.y").output,
+            "-s\n" + programDir() + "/vavodido.sim\n-h\n" + programDir() + "/vavodido.hai\n-o\n-calc.c\n./-calc.y\n");
+  EXPECT_EQ(yarelc("--print-args -- -x.l").output, "-Cem\n-S" + programDir() + "/zededod.ske\n-o-x.c\n./-x.l\n");
+  const auto result = yarelc("-- -calc.y");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_TRUE(fs::exists(dir_ / "-calc.c"));
+}
+
+TEST_F(YarelcTest, SettingsThatCannotBeReadAreReportedAndLeftAlone) {
+  fs::create_directories(dir_ / "config" / "TEV" / "Yarel.conf");
+  const auto result = yarelc("--print-args a.y");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_NE(result.output.find("yarelc: cannot read the stored settings (" + (dir_ / "config/TEV/Yarel.conf").string() +
+                               ": Is a directory); using the defaults\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_TRUE(fs::is_directory(dir_ / "config" / "TEV" / "Yarel.conf"));
+}
+
 // The merged file holds line directives from the splitter and from the parser
 // generator; all of them, and the messages, name the unit as the user named it.
 TEST_F(YarelcTest, UnitNameKeepsItsCaseInMessagesAndMergedFiles) {

@@ -240,6 +240,41 @@ TEST_F(MainWindowTest, AStoredCompressionBelowZeroSelectsNoItemAndStaysSo) {
   EXPECT_EQ(form->optionsFromControls().ZedEdodOptimized, 2);
 }
 
+TEST_F(MainWindowTest, SettingsThatCannotBeReadAreReportedOnceAndLeftAsTheyAre) {
+  fs::create_directories(settingsFile());  // a directory under its name: nobody can read it
+  auto form = makeForm();
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.messages[0].caption, QStringLiteral("エラー"));
+  EXPECT_TRUE(desktop.messages[0].text.startsWith(QStringLiteral("オプション設定を読み込めません。初期値を使います。")))
+      << desktop.messages[0].text.toStdString();
+  EXPECT_EQ(form->optionsFromControls(), GeneratorOptions());
+  form->VavOdidoExt->setText(QStringLiteral("cxx"));
+  form.reset();
+  EXPECT_TRUE(fs::is_directory(settingsFile())) << "not replaced at exit";
+  EXPECT_EQ(desktop.messages.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AValueThatCannotBeReadCostsNoOtherValueAtExit) {
+  {
+    FileSettingsStore store(settingsRoot());
+    ASSERT_TRUE(SaveGeneratorOptions(store, EditedOptions(), false));
+  }
+  std::string text = readFile(settingsFile());
+  const std::size_t line = text.find("ZedEdodOptimized=");
+  ASSERT_NE(line, std::string::npos);
+  text.replace(line, text.find('\n', line) - line, "ZedEdodOptimized=dwo");
+  writeFile(settingsFile(), text);
+
+  auto form = makeForm();
+  EXPECT_TRUE(desktop.messages.empty());
+  form->VavOdidoExt->setText(QStringLiteral("cxx"));  // an option after the damaged one
+  form.reset();
+  const std::string after = readFile(settingsFile());
+  EXPECT_NE(after.find("\nZedEdodOptimized=dwo\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\nVavOdidoHairy=sz:\"$(HOME)/v.hai\"\n"), std::string::npos) << after;
+  EXPECT_NE(after.find("\nVavOdidoExtension=sz:\"cxx\"\n"), std::string::npos) << after;
+}
+
 TEST_F(MainWindowTest, OptionResetTellsTheUserClosesTheWindowAndForgetsTheSettings) {
   {
     FileSettingsStore store(settingsRoot());

@@ -1,0 +1,242 @@
+// Random specifications and inputs, scanned by the generated scanner in every
+// table mode and by a small reference matcher written here: all must agree.
+//
+// The reference matches the way a generated scanner must: at each position the
+// longest match of any rule wins, the earliest rule among equally long ones, and
+// where no rule matches, the default rule echoes one character.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scanner_support.h"
+
+namespace {
+
+using namespace scanner_test;
+using yarel::test::TempDir;
+
+// ---------------------------------------------------------------------------
+// Patterns
+
+struct Node {
+  enum Kind { kChar, kClass, kAny, kConcat, kAlt, kStar, kPlus, kOpt, kRepeat } kind;
+  char c = 0;
+  std::set<char> members;  // kClass
+  bool negated = false;
+  std::unique_ptr<Node> left, right;
+  int low = 0, high = 0;  // kRepeat
+};
+
+using NodePtr = std::unique_ptr<Node>;
+
+// The characters of the inputs; patterns may also name characters that never occur.
+constexpr char kAlphabet[] = {'a', 'b', 'c', 'd', '\n'};
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : random_(seed) {}
+
+  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+  NodePtr pattern(int depth) {
+    auto node = std::make_unique<Node>();
+    const int choice = depth <= 0 ? below(3) : below(10);
+    switch (choice) {
+      case 0:
+        node->kind = Node::kChar;
+        node->c = "abcde"[below(5)];
+        break;
+      case 1:
+        node->kind = Node::kClass;
+        node->negated = below(4) == 0;
+        for (int i = 0, n = 1 + below(3); i < n; ++i) node->members.insert("abcd\n"[below(5)]);
+        break;
+      case 2:
+        node->kind = below(3) == 0 ? Node::kAny : Node::kChar;
+        node->c = "abcd"[below(4)];
+        break;
+      case 3:
+      case 4:
+      case 5:
+        node->kind = Node::kConcat;
+        node->left = pattern(depth - 1);
+        node->right = pattern(depth - 1);
+        break;
+      case 6:
+        node->kind = Node::kAlt;
+        node->left = pattern(depth - 1);
+        node->right = pattern(depth - 1);
+        break;
+      case 7:
+        node->kind = below(2) == 0 ? Node::kStar : Node::kPlus;
+        node->left = pattern(depth - 1);
+        break;
+      case 8:
+        node->kind = Node::kOpt;
+        node->left = pattern(depth - 1);
+        break;
+      default:
+        node->kind = Node::kRepeat;
+        node->low = 1 + below(2);
+        node->high = node->low + below(3);
+        node->left = pattern(depth - 1);
+        break;
+    }
+    return node;
+  }
+
+  std::string input(int length) {
+    std::string text;
+    for (int i = 0; i < length; ++i) text.push_back(kAlphabet[below(sizeof kAlphabet)]);
+    return text;
+  }
+
+ private:
+  std::mt19937 random_;
+};
+
+std::string charText(char c) {
+  if (c == '\n') return "\\n";
+  return std::string(1, c);
+}
+
+std::string text(const Node& n) {
+  switch (n.kind) {
+    case Node::kChar: return charText(n.c);
+    case Node::kAny: return ".";
+    case Node::kClass: {
+      std::string t = n.negated ? "[^" : "[";
+      for (char c : n.members) t += charText(c);
+      return t + "]";
+    }
+    case Node::kConcat: return "(" + text(*n.left) + text(*n.right) + ")";
+    case Node::kAlt: return "(" + text(*n.left) + "|" + text(*n.right) + ")";
+    case Node::kStar: return "(" + text(*n.left) + ")*";
+    case Node::kPlus: return "(" + text(*n.left) + ")+";
+    case Node::kOpt: return "(" + text(*n.left) + ")?";
+    case Node::kRepeat:
+      return "(" + text(*n.left) + "){" + std::to_string(n.low) + "," + std::to_string(n.high) + "}";
+  }
+  return "";
+}
+
+// The end positions of the matches of `n` that start at `start`.
+std::set<int> ends(const Node& n, const std::string& s, int start) {
+  std::set<int> result;
+  const auto single = [&](bool ok) {
+    if (start < static_cast<int>(s.size()) && ok) result.insert(start + 1);
+  };
+  const auto from = [&](const Node& m, const std::set<int>& starts) {
+    std::set<int> out;
+    for (int p : starts)
+      for (int e : ends(m, s, p)) out.insert(e);
+    return out;
+  };
+  switch (n.kind) {
+    case Node::kChar: single(start < static_cast<int>(s.size()) && s[start] == n.c); break;
+    case Node::kAny: single(start < static_cast<int>(s.size()) && s[start] != '\n'); break;
+    case Node::kClass:
+      single(start < static_cast<int>(s.size()) && (n.members.count(s[start]) != 0) != n.negated);
+      break;
+    case Node::kConcat: result = from(*n.right, ends(*n.left, s, start)); break;
+    case Node::kAlt: {
+      result = ends(*n.left, s, start);
+      for (int e : ends(*n.right, s, start)) result.insert(e);
+      break;
+    }
+    case Node::kStar:
+    case Node::kPlus:
+    case Node::kOpt: {
+      std::set<int> reached = ends(*n.left, s, start);
+      if (n.kind != Node::kOpt) {
+        // Repeat until no new end position appears.
+        std::set<int> frontier = reached;
+        while (!frontier.empty()) {
+          std::set<int> next;
+          for (int e : from(*n.left, frontier))
+            if (reached.insert(e).second) next.insert(e);
+          frontier = next;
+        }
+      }
+      result = reached;
+      if (n.kind != Node::kPlus) result.insert(start);
+      break;
+    }
+    case Node::kRepeat: {
+      std::set<int> current = {start};
+      for (int i = 1; i <= n.high; ++i) {
+        current = from(*n.left, current);
+        if (i >= n.low) result.insert(current.begin(), current.end());
+      }
+      break;
+    }
+  }
+  return result;
+}
+
+std::string reference(const std::vector<NodePtr>& rules, const std::string& input) {
+  std::string out;
+  int position = 0;
+  while (position < static_cast<int>(input.size())) {
+    int best = 0, bestRule = 0;
+    for (std::size_t r = 0; r < rules.size(); ++r) {
+      const std::set<int> e = ends(*rules[r], input, position);
+      if (e.empty()) continue;
+      const int length = *e.rbegin() - position;
+      if (length > best) {
+        best = length;
+        bestRule = static_cast<int>(r) + 1;
+      }
+    }
+    if (best == 0) {
+      out += input[position];  // the default rule
+      ++position;
+      continue;
+    }
+    out += std::to_string(bestRule) + ":" + input.substr(position, best) + "|";
+    position += best;
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+
+const char* kModes[][2] = {{"-Cem", ""}, {"-Cm", ""}, {"-Ce", ""}, {"-C", ""}, {"-Cfe", ""},
+                           {"-Cf", ""},  {"-CF", ""}, {"-CFe", ""}, {"-Cem", "-I"}};
+
+class DifferentialTest : public testing::TestWithParam<unsigned> {};
+
+TEST_P(DifferentialTest, EveryModeAgreesWithTheReference) {
+  Generator generator(GetParam());
+  std::vector<NodePtr> rules;
+  std::string specText = "%{\n#include <stdio.h>\n%}\n%%\n";
+  const int ruleCount = 2 + generator.below(6);
+  for (int r = 1; r <= ruleCount; ++r) {
+    rules.push_back(generator.pattern(1 + generator.below(4)));
+    specText += text(*rules.back()) + "\tprintf(\"" + std::to_string(r) + ":%s|\", yytext);\n";
+  }
+  specText += "%%\nint main(void) { while (yylex() != 0) { } return 0; }\n";
+  std::string input;
+  for (int i = 0; i < 6; ++i) input += generator.input(generator.below(40)) + "\n";
+  const std::string expected = reference(rules, input);
+  SCOPED_TRACE(specText);
+
+  for (const auto& mode : kModes) {
+    SCOPED_TRACE(std::string(mode[0]) + " " + mode[1]);
+    TempDir dir;
+    std::vector<std::string> options = {mode[0]};
+    if (*mode[1]) options.push_back(mode[1]);
+    const Generation generated = generate(dir.path(), "scan", specText, options);
+    ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", input), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTest, testing::Range(1u, 13u));
+
+}  // namespace

@@ -1,0 +1,276 @@
+// Generated scanners compiled as C and as C++ and run, one feature at a time,
+// in every table mode: each mode is a test case of its own so that the modes
+// build and run in parallel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "scanner_support.h"
+
+namespace {
+
+using namespace scanner_test;
+using yarel::test::TempDir;
+
+struct Case {
+  std::string input;
+  std::string expected;
+};
+
+struct Feature {
+  std::string name;
+  std::string spec;
+  std::vector<Case> cases;
+  std::vector<std::string> options = {};  // added to the mode's
+  bool needsReject = false;          // not available with full tables
+  bool sevenBit = false;             // about 7-bit scanners only
+};
+
+const char* kPrintingMain = "int main(void) { while (yylex() != 0) { } return 0; }\n";
+
+std::string spec(const std::string& definitions, const std::string& rules, const std::string& user = kPrintingMain) {
+  return "%{\n#include <stdio.h>\n" + definitions + "%}\n" + "%%\n" + rules + "%%\n" + user;
+}
+
+std::vector<Feature> features() {
+  std::vector<Feature> list;
+  list.push_back({"LongestMatchAndRuleOrder",
+                  spec("",
+                       "if|then                 printf(\"KW(%s)\", yytext);\n"
+                       "[a-z][a-z0-9]*          printf(\"ID(%s)\", yytext);\n"
+                       "[0-9]+                  printf(\"NUM(%s)\", yytext);\n"
+                       "[0-9]+\".\"[0-9]*       printf(\"REAL(%s)\", yytext);\n"
+                       "\"<\"|\"<=\"|\"<<\"     printf(\"OP(%s)\", yytext);\n"
+                       "[ \\t]+                 ;\n"),
+                  {{"if iff then2 12 3.5 7. <<= <\n", "KW(if)ID(iff)ID(then2)NUM(12)REAL(3.5)REAL(7.)OP(<<)=OP(<)\n"}}});
+  list.push_back({"StartConditions",
+                  "%{\n#include <stdio.h>\n%}\n%s ALT\n%x CMT\n%%\n"
+                  "\"/*\"            { BEGIN(CMT); printf(\"[c\"); }\n"
+                     "<CMT>\"*/\"       { BEGIN(INITIAL); printf(\"]\"); }\n"
+                     "<CMT>.|\\n       ;\n"
+                     "alt             { BEGIN(ALT); printf(\"{%d}\", YY_START); }\n"
+                     "<ALT>x          printf(\"ALTX\");\n"
+                     "<INITIAL>x      printf(\"INITX\");\n"
+                     "x               printf(\"X\");\n"
+                     "end             { BEGIN(0); }\n"
+                     "\\n              printf(\"|\");\n"
+                     "%%\n" +
+                     std::string(kPrintingMain),
+                  {{"x/* x\n */x alt x end x\n", "INITX[c]INITX {1} ALTX  INITX|"}}});
+  list.push_back({"Anchors",
+                  spec("",
+                       "^\"#\"[a-z]+      printf(\"DIR(%s)\", yytext);\n"
+                       "\"#\"             printf(\"HASH\");\n"
+                       "a$              printf(\"A-EOL\");\n"
+                       "a               printf(\"A\");\n"
+                       "\\n              printf(\"|\");\n"),
+                  {{"#if a#b a\n#x aa\n", "DIR(#if) AHASHb A-EOL|DIR(#x) AA-EOL|"}}});
+  list.push_back({"FixedTrailingContext",
+                  spec("",
+                       "[a-z]+/\"(\"      printf(\"CALL(%s)\", yytext);\n"
+                       "\"@@\"/[0-9]+     printf(\"AT(%s)\", yytext);\n"
+                       "[a-z]+          printf(\"ID(%s)\", yytext);\n"),
+                  {{"f(x) g (y) @@12 @@ h(\n", "CALL(f)(ID(x)) ID(g) (ID(y)) AT(@@)12 @@ CALL(h)(\n"}}});
+  list.push_back({"VariableTrailingContext",
+                  spec("",
+                       "[a-z]+/[0-9]*\"!\"  printf(\"V(%s)\", yytext);\n"
+                       "[a-z]+             printf(\"ID(%s)\", yytext);\n"
+                       "[0-9]+             printf(\"N(%s)\", yytext);\n"),
+                  {{"ab12! cd! ef12 g\n", "V(ab)N(12)! V(cd)! ID(ef)N(12) ID(g)\n"}},
+                  {},
+                  true});
+  list.push_back({"Reject",
+                  spec("",
+                       "frob        { printf(\"[frob]\"); REJECT; }\n"
+                       "[a-z]+      { printf(\"<%s>\", yytext); }\n"
+                       "\"123\"       { printf(\"[123]\"); REJECT; }\n"
+                       "\"12\"        { printf(\"[12]\"); REJECT; }\n"
+                       "\"1\"         { printf(\"[1]\"); }\n"
+                       "X\\0Y       { printf(\"[X0Y]\"); REJECT; }\n"
+                       "X          { printf(\"[X]\"); }\n"),
+                  {{"frob frobs fro 1234\n", "[frob]<frob> <frobs> <fro> [123][12][1]234\n"},
+                   {std::string("X\0Y\n", 4), std::string("[X0Y][X]\0Y\n", 11)}},
+                  {},
+                  true});
+  list.push_back({"Yymore",
+                  spec("",
+                       "\"<\"[a-z]*    { yymore(); }\n"
+                       "\">\"          { printf(\"TAG(%s:%d)\", yytext, yyleng); }\n"),
+                  {{"<abc> > x\n", "TAG(<abc>:5) TAG(>:1) x\n"}}});
+  list.push_back({"EndOfFile",
+                  "%{\n#include <stdio.h>\n%}\n%x Q\n%%\n"
+                  "\\\"            BEGIN(Q);\n"
+                  "<Q>[^\"]*      printf(\"STR(%s)\", yytext);\n"
+                  "<Q>\\\"         BEGIN(INITIAL);\n"
+                  "<Q><<EOF>>    { printf(\"[unterminated]\"); yyterminate(); }\n"
+                  "<<EOF>>       { printf(\"[end]\"); yyterminate(); }\n"
+                  "%%\n"
+                  "int main(void) { while (yylex() != 0) { } printf(\"|done\\n\"); return 0; }\n",
+                  {{"a\"bc\"d", "aSTR(bc)d[end]|done\n"}, {"a\"bc", "aSTR(bc)[unterminated]|done\n"}, {"", "[end]|done\n"}}});
+  list.push_back({"NulBytes",
+                  spec("",
+                       "a\\0b        printf(\"A0B\");\n"
+                       "\\0+         printf(\"NUL(%d)\", yyleng);\n"
+                       "[a-z]+      printf(\"W(%s)\", yytext);\n"),
+                  {{std::string("xa\0by\0\0z\0 a\0b\n", 14), "W(xa)NUL(1)W(by)NUL(2)W(z)NUL(1) A0B\n"}}});
+  list.push_back({"LongTokens",
+                  spec("",
+                       "a+      printf(\"A(%d)\", yyleng);\n"
+                       "\\n      printf(\"|\");\n"),
+                  {{std::string(10000, 'a') + "\n" + std::string(16000, 'a') + "\nb\n", "A(10000)|A(16000)|b|"},
+                   {std::string(20000, 'a'), "fatal error - scanner input buffer overflow\n[exit 1]"}}});
+  list.push_back({"DefaultRuleEchoes",
+                  spec("", "[0-9]+     printf(\"N\");\n"),
+                  {{"a1b\n", "aNb\n"}}});
+  list.push_back({"DefaultRuleSuppressed",
+                  spec("", "[0-9]+     printf(\"N\");\n"),
+                  {{"12a", "zededod scanner jammed\nN[exit 1]"}},
+                  {"-s"}});
+  list.push_back({"CaseInsensitive",
+                  spec("",
+                       "begin|END    printf(\"KW(%s)\", yytext);\n"
+                       "[a-z]+       printf(\"ID(%s)\", yytext);\n"),
+                  {{"BEGIN end Begin xY\n", "KW(BEGIN) KW(end) KW(Begin) ID(xY)\n"}},
+                  {"-i"}});
+  list.push_back({"EightBitCharacters",
+                  spec("",
+                       "\\xe9+         printf(\"E(%d)\", yyleng);\n"
+                       "[\\x80-\\xff]   printf(\"H\");\n"),
+                  {{"a\xe9\xe9" "b\xff\n", "aE(2)bH\n"}},
+                  {"-8"}});
+  list.push_back({"SevenBitScannerRefusesEightBitInput",
+                  spec("", "[a-z]+     printf(\"W\");\n"),
+                  {{"ab\xe9",
+                    "fatal error - scanner input has a character above 127 (generate the scanner with -8)\n[exit 1]"}},
+                  {},
+                  false,
+                  true});
+  list.push_back({"InputAndUnput",
+                  spec("",
+                       "\"(*\"    { int c; printf(\"[comment:\");\n"
+                       "          while ((c = yyinput()) != EOF && c != ')') putchar(c);\n"
+                       "          printf(\"]\"); }\n"
+                       "x       { unput('y'); unput('y'); }\n"
+                       "y       printf(\"Y\");\n"),
+                  {{"a(*bc)d x\n", "a[comment:bc]d YY\n"}, {"(*open", "[comment:open]"}}});
+  list.push_back({"OwnYywrap",
+                  spec("#define YY_OWN_YYWRAP\n", "[a-z]+     printf(\"W(%s)\", yytext);\n",
+                       "static int wraps = 0;\n"
+                       "int yywrap(void) { printf(\"[wrap %d]\", ++wraps); return wraps > 1; }\n" +
+                           std::string(kPrintingMain)),
+                  {{"ab", "W(ab)[wrap 1][wrap 2]"}}});
+  return list;
+}
+
+struct Mode {
+  std::string name;
+  std::vector<std::string> options;
+  bool full = false;  // full or full-speed tables: no REJECT
+};
+
+class GeneratedScannerTest : public testing::TestWithParam<Mode> {};
+
+TEST_P(GeneratedScannerTest, EveryFeatureInCAndCxx) {
+  const Mode& mode = GetParam();
+  for (const Feature& feature : features()) {
+    if (feature.needsReject && mode.full) continue;
+    const bool eightBit = std::find(mode.options.begin(), mode.options.end(), "-8") != mode.options.end();
+    if (feature.sevenBit && eightBit) continue;
+    SCOPED_TRACE(feature.name);
+    TempDir dir;
+    std::vector<std::string> options = mode.options;
+    options.insert(options.end(), feature.options.begin(), feature.options.end());
+    const Generation generated = generate(dir.path(), "scan", feature.spec, options);
+    ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
+    for (Language language : {Language::kC, Language::kCxx}) {
+      const std::string failure = compile(dir.path(), "scan", language);
+      ASSERT_EQ(failure, "");
+      const std::string program = language == Language::kC ? "scan_c" : "scan_cxx";
+      for (const Case& c : feature.cases) EXPECT_EQ(run(dir.path(), program, c.input), c.expected) << program;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, GeneratedScannerTest,
+    testing::Values(Mode{"Default", {}}, Mode{"Cem", {"-Cem"}}, Mode{"Cm", {"-Cm"}}, Mode{"Ce", {"-Ce"}},
+                    Mode{"C", {"-C"}}, Mode{"Cfe", {"-Cfe"}, true}, Mode{"Cf", {"-Cf"}, true},
+                    Mode{"CF", {"-CF"}, true}, Mode{"CFe", {"-CFe"}, true}, Mode{"f", {"-f"}, true},
+                    Mode{"F", {"-F"}, true}, Mode{"EightBit", {"-8"}}, Mode{"EightBitCf", {"-Cf", "-8"}, true},
+                    Mode{"EightBitCF", {"-CF", "-8"}, true}, Mode{"EightBitC", {"-C", "-8"}},
+                    Mode{"Interactive", {"-I"}}, Mode{"InteractiveC", {"-C", "-I"}},
+                    Mode{"InteractiveCe", {"-Ce", "-I"}}),
+    [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+// With -I the scanner hands over each token of a line as soon as the line is
+// there; without it, the line end's token waits for a look at the next line.
+TEST(InteractiveScannerTest, TokensOfATypedLineComeAtOnce) {
+  if (!haveCommand("bash")) GTEST_SKIP() << "no bash for the coprocess";
+  const std::string specText = spec("",
+                                    "[a-z]+   { printf(\"ID\\n\"); fflush(stdout); }\n"
+                                    "\\n       { printf(\"NL\\n\"); fflush(stdout); }\n");
+  // Types one line and reads the two tokens' lines back, each within `wait`
+  // seconds, while the input stays open.
+  const auto session = [](const fs::path& program, const std::string& wait) {
+    const std::string script = "coproc S { " + yarel::test::shellQuote(program.string()) +
+                               "; }\n"
+                               "printf 'abc\\n' >&\"${S[1]}\"\n"
+                               "IFS= read -r -t " + wait + " first <&\"${S[0]}\" || first=none\n"
+                               "IFS= read -r -t " + wait + " second <&\"${S[0]}\" || second=none\n"
+                               "echo \"$first $second\"\n"
+                               "exec {S[1]}>&-\n"
+                               "wait\n";
+    yarel::test::writeFile(program.parent_path() / "session.sh", script);
+    return yarel::test::runCommand("bash " + yarel::test::shellQuote((program.parent_path() / "session.sh").string()))
+        .output;
+  };
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-I"}, {"-C", "-I"}}) {
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+    EXPECT_EQ(session(dir / "scan_c", "20"), "ID NL\n") << options.back();
+  }
+  TempDir dir;
+  ASSERT_EQ(generate(dir.path(), "scan", specText).exitCode, 0);
+  ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+  EXPECT_EQ(session(dir / "scan_c", "1"), "ID none\n");
+}
+
+TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
+  TempDir first, second;
+  const std::string specText = features().front().spec;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, {"-Cf"}, {"-CF"}, {"-C", "-d", "-b"}}) {
+    ASSERT_EQ(generate(first.path(), "scan", specText, options).exitCode, 0);
+    ASSERT_EQ(generate(second.path(), "scan", specText, options).exitCode, 0);
+    EXPECT_EQ(yarel::test::readFile(first / "scan.c"), yarel::test::readFile(second / "scan.c"));
+  }
+  EXPECT_EQ(yarel::test::readFile(first / "lex.bck"), yarel::test::readFile(second / "lex.bck"));
+}
+
+// A failed run leaves no scanner behind and no file of the user changed.
+TEST(ScannerRunTest, FailedRunLeavesNoOutput) {
+  TempDir dir;
+  yarel::test::writeFile(dir / "notes.txt", "mine\n");
+  struct Failure {
+    std::string spec;
+    std::vector<std::string> options;
+  };
+  for (const Failure& failure : {Failure{"%%\nab{3,1}  ECHO;\n", {}},               // an error in a rule
+                                 Failure{"%%\nx   REJECT;\n", {"-Cf"}},             // REJECT with full tables
+                                 Failure{"%%\n\\x80   ECHO;\n", {}},                 // 8-bit pattern, 7-bit scanner
+                                 Failure{"%%\nx   ECHO;\n", {"-Cf", "-I"}}}) {      // an option conflict
+    const Generation generated = generate(dir.path(), "scan", failure.spec, failure.options);
+    EXPECT_EQ(generated.exitCode, 1) << failure.spec;
+    EXPECT_FALSE(fs::exists(dir / "scan.c")) << failure.spec;
+  }
+  EXPECT_EQ(yarel::test::readFile(dir / "notes.txt"), "mine\n");
+}
+
+}  // namespace

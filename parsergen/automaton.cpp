@@ -165,7 +165,7 @@ class StateBuilder {
   // ascending order: the kernel merged with the first items of the closure
   // rules, which ascend with the rule numbers. Leaves the rule set empty.
   template <typename Visit>
-  void forEachClosureItem(StateLists::ConstList kernel, Visit visit) {
+  void forEachClosureItem(ShortLists::ConstList kernel, Visit visit) {
     int low = ruleWords_;
     int high = 0;
     auto addRow = [&](int v) {
@@ -235,7 +235,7 @@ class StateBuilder {
     }
   }
 
-  static std::uint32_t hashOf(StateLists::ConstList kernel) {
+  static std::uint32_t hashOf(ShortLists::ConstList kernel) {
     std::uint32_t hash = static_cast<std::uint32_t>(kernel.size());
     for (std::int16_t item : kernel) hash = (hash ^ static_cast<std::uint16_t>(item)) * 0x01000193u;
     return hash ^ (hash >> 16);
@@ -245,7 +245,7 @@ class StateBuilder {
   // is none. States are found by kernel in an open-addressed table of state
   // numbers, kept at most half full; each state's kernel hash stands beside it.
   int findOrCreateState(int symbol) {
-    const StateLists::ConstList kernel(kernelItems_.data() + kernelBase_[symbol],
+    const ShortLists::ConstList kernel(kernelItems_.data() + kernelBase_[symbol],
                                        static_cast<std::size_t>(kernelEnd_[symbol] - kernelBase_[symbol]));
     const std::uint32_t hash = hashOf(kernel);
     const std::size_t mask = slots_.size() - 1;
@@ -272,7 +272,7 @@ class StateBuilder {
   }
 
   // Appends a state; every state number must fit the 16-bit fields.
-  int newState(int accessingSymbol, StateLists::ConstList kernel, std::uint32_t hash = 0) {
+  int newState(int accessingSymbol, ShortLists::ConstList kernel, std::uint32_t hash = 0) {
     if (a_.nstates() >= kMaxTableSize) run_.limit_error("states");
     a_.states.push_back(State{static_cast<std::int16_t>(accessingSymbol)});
     a_.kernels.push_back(kernel);
@@ -281,7 +281,7 @@ class StateBuilder {
   }
 
   // Appends a state made by the augmentation, with its shift list.
-  int appendAugmentedState(int accessingSymbol, StateLists::ConstList shifts) {
+  int appendAugmentedState(int accessingSymbol, ShortLists::ConstList shifts) {
     const int s = newState(accessingSymbol, {});
     a_.shifts.push_back(shifts);
     a_.reductions.push_back({});
@@ -320,7 +320,7 @@ class StateBuilder {
   // end of input from there) and the termination state after it.
   void augment() {
     const int n = a_.nstates();
-    const StateLists::ConstList first = a_.shifts[0];
+    const ShortLists::ConstList first = a_.shifts[0];
     if (first.empty()) {
       const std::int16_t target = static_cast<std::int16_t>(n);
       a_.shifts.replace(0, {&target, 1});

@@ -105,8 +105,8 @@ class LookaheadBuilder {
     int count = 0;
     for (int s = 0; s < nstates; ++s) {
       la_.laIndex[s] = count;
-      const StateLists::ConstList reductions = a_.reductions[s];
-      const StateLists::ConstList shifts = a_.shifts[s];
+      const ShortLists::ConstList reductions = a_.reductions[s];
+      const ShortLists::ConstList shifts = a_.shifts[s];
       if (reductions.empty()) continue;
       if (reductions.size() > 1 || (!shifts.empty() && isToken(symbolOf(shifts[0])))) {
         la_.consistent[s] = 0;
@@ -118,7 +118,7 @@ class LookaheadBuilder {
     la_.laRule.reserve(static_cast<std::size_t>(count));
     for (int s = 0; s < nstates; ++s) {
       if (la_.consistent[s]) continue;
-      const StateLists::ConstList reductions = a_.reductions[s];
+      const ShortLists::ConstList reductions = a_.reductions[s];
       la_.laRule.insert(la_.laRule.end(), reductions.begin(), reductions.end());
     }
     la_.laSets.assign(static_cast<std::size_t>(count) * la_.tokenSetSize, 0);
@@ -127,7 +127,7 @@ class LookaheadBuilder {
 
   // Calls visit(target) for each nonterminal shift of a state, last to first.
   template <typename Visit>
-  void forEachGotoShift(StateLists::ConstList shifts, Visit visit) {
+  void forEachGotoShift(ShortLists::ConstList shifts, Visit visit) {
     for (auto it = shifts.rbegin(); it != shifts.rend(); ++it) {
       if (isToken(symbolOf(*it))) break;
       visit(static_cast<int>(*it));
@@ -189,7 +189,7 @@ class LookaheadBuilder {
   // nonterminals on every one of them), and a state's shifts ascend by symbol:
   // a binary search finds the target.
   int shiftTarget(int state, int symbol) const {
-    const StateLists::ConstList shifts = state == 0 ? StateLists::ConstList(stateZeroShifts_) : a_.shifts[state];
+    const ShortLists::ConstList shifts = state == 0 ? ShortLists::ConstList(stateZeroShifts_) : a_.shifts[state];
     const auto found =
         std::ranges::lower_bound(shifts, symbol, {}, [&](std::int16_t target) { return symbolOf(target); });
     return found != shifts.end() && symbolOf(*found) == symbol ? *found : -1;

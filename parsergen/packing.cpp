@@ -93,7 +93,7 @@ class Packer {
   int placeVector(int v);
 
   Tables& tables_;
-  const std::vector<TableVector>& vectors_;
+  const TableVectors& vectors_;
   std::vector<int> order_;
   WideBitSet taken_;      // by table index
   WideBitSet usedBases_;  // by base + kTableSize
@@ -110,8 +110,8 @@ void Packer::sortVectors() {
   for (int v = 0; v < static_cast<int>(vectors_.size()); ++v)
     if (vectors_[static_cast<std::size_t>(v)].tally() > 0) order_.push_back(v);
   std::stable_sort(order_.begin(), order_.end(), [&](int x, int y) {
-    const TableVector& a = vectors_[static_cast<std::size_t>(x)];
-    const TableVector& b = vectors_[static_cast<std::size_t>(y)];
+    const TableVector a = vectors_[static_cast<std::size_t>(x)];
+    const TableVector b = vectors_[static_cast<std::size_t>(y)];
     if (a.width() != b.width()) return a.width() > b.width();
     return a.tally() > b.tally();
   });
@@ -123,7 +123,7 @@ void Packer::sortVectors() {
 // comparing the row with every vector of the run.
 int Packer::matchingBase(std::size_t position, const std::string& content) {
   const int v = order_[position];
-  const TableVector& vector = vectors_[static_cast<std::size_t>(v)];
+  const TableVector vector = vectors_[static_cast<std::size_t>(v)];
   if (position == 0 || vectors_[static_cast<std::size_t>(order_[position - 1])].width() != vector.width() ||
       vectors_[static_cast<std::size_t>(order_[position - 1])].tally() != vector.tally())
     runBases_.clear();
@@ -168,7 +168,7 @@ int Packer::firstFit(const TableVector& vector, int low, int end) const {
 // free slot and that no other vector uses, so that a lookup can never take
 // another vector's entry for its own.
 int Packer::placeVector(int v) {
-  const TableVector& vector = vectors_[static_cast<std::size_t>(v)];
+  const TableVector vector = vectors_[static_cast<std::size_t>(v)];
   if (vector.tally() == 0) throw PackFailure{PackResult::kNoBase};
   const int first = vector.froms.front();
   const int last = vector.froms.back();
@@ -246,7 +246,7 @@ void pack_tables(Run& run) {
     case PackResult::kNoBase:
       run.internal_error("pack_vector");
   }
-  release(tables.vectors);
+  tables.vectors.release();
 }
 
 }  // namespace VerezAdavo

@@ -37,7 +37,7 @@ class Reporter {
  private:
   const char* name(int symbol) const { return g_.tags[static_cast<std::size_t>(symbol)].c_str(); }
   int accessing(int state) const { return la_.accessingSymbol[static_cast<std::size_t>(state)]; }
-  StateLists::ConstList shifts(int state) const { return a_.shifts[static_cast<std::size_t>(state)]; }
+  ShortLists::ConstList shifts(int state) const { return a_.shifts[static_cast<std::size_t>(state)]; }
   const std::vector<std::int16_t>& errors(int state) const {
     static const std::vector<std::int16_t> none;
     return static_cast<std::size_t>(state) < c_.errs.size() ? c_.errs[static_cast<std::size_t>(state)] : none;
@@ -70,7 +70,7 @@ void Reporter::writeTokenTypes() {
 }
 
 void Reporter::writeItems(int state) {
-  const StateLists::ConstList kernel = a_.kernels[static_cast<std::size_t>(state)];
+  const ShortLists::ConstList kernel = a_.kernels[static_cast<std::size_t>(state)];
   for (std::int16_t item : kernel) {
     int end = item;
     while (g_.ritem[static_cast<std::size_t>(end)] >= 0) ++end;
@@ -86,8 +86,8 @@ void Reporter::writeItems(int state) {
 }
 
 void Reporter::writeActions(int state) {
-  const StateLists::ConstList targets = shifts(state);
-  const StateLists::ConstList reductions = a_.reductions[static_cast<std::size_t>(state)];
+  const ShortLists::ConstList targets = shifts(state);
+  const ShortLists::ConstList reductions = a_.reductions[static_cast<std::size_t>(state)];
   if (targets.empty() && reductions.empty()) {
     gf_printf(out_, "    NO ACTIONS\n");
     return;

@@ -110,25 +110,27 @@ struct Reduction {
   BitSet precedenceOnlyTokens;  // by symbol number
 };
 
-// One list of 16-bit values per state, all in one block. A large grammar has
-// tens of thousands of states with a few values each: one block instead of a
-// vector per state spares the allocations and keeps the lists close together.
-// Lists are added in state order; the few that change length afterwards are
-// written anew at the end of the block.
-class StateLists {
+// Many short lists of 16-bit values, numbered from 0, all in one block. A large
+// grammar has tens of thousands of states with a few kernel items, shifts and
+// reductions each, and as many table vectors with a few entries: one block
+// instead of a vector per list spares the allocations and keeps the lists close
+// together. Lists are added in number order; the few that change length
+// afterwards are written anew at the end of the block.
+class ShortLists {
  public:
   using List = std::span<std::int16_t>;
   using ConstList = std::span<const std::int16_t>;
 
+  std::size_t size() const { return extents_.size(); }
   List operator[](std::size_t s) { return {values_.data() + extents_[s].start, extents_[s].length}; }
   ConstList operator[](std::size_t s) const { return {values_.data() + extents_[s].start, extents_[s].length}; }
 
-  // Adds the list of the next state.
+  // Adds the next list.
   void push_back(ConstList list) {
     extents_.push_back({});
     replace(extents_.size() - 1, list);
   }
-  // Gives state s a new list, which may be a part of any list here.
+  // Gives list s new values, which may be a part of any list here.
   void replace(std::size_t s, ConstList list) {
     const bool inside = !list.empty() && std::less_equal<>()(values_.data(), list.data()) &&
                         std::less<>()(list.data(), values_.data() + values_.size());
@@ -147,10 +149,10 @@ class StateLists {
     values_.clear();
   }
   // Gives the storage back.
-  void release() { *this = StateLists(); }
+  void release() { *this = ShortLists(); }
 
-  // The same lists for the same states, wherever they lie in the blocks.
-  friend bool operator==(const StateLists& a, const StateLists& b) {
+  // The same lists under the same numbers, wherever they lie in the blocks.
+  friend bool operator==(const ShortLists& a, const ShortLists& b) {
     if (a.extents_.size() != b.extents_.size()) return false;
     for (std::size_t s = 0; s < a.extents_.size(); ++s)
       if (!std::ranges::equal(a[s], b[s])) return false;
@@ -163,7 +165,7 @@ class StateLists {
     std::uint32_t length = 0;
   };
   std::vector<std::int16_t> values_;
-  std::vector<Extent> extents_;  // by state
+  std::vector<Extent> extents_;  // by list number
 };
 
 struct State {
@@ -180,14 +182,14 @@ struct Automaton {
   std::vector<State> states;           // by state number
   // Per state: the kernel items, ascending; empty for state 0 and the states of
   // the augmentation.
-  StateLists kernels;
+  ShortLists kernels;
   // Per state: target states ordered by accessing symbol (tokens first), 0 for a
   // shift removed by conflict resolution; empty when the state has no shift record.
   // In state 0 alone, the shift to a next-to-final state that the augmentation
   // added may stand after a higher nonterminal.
-  StateLists shifts;
+  ShortLists shifts;
   // Per state: reducible rules, ascending; empty when the state has no reductions.
-  StateLists reductions;
+  ShortLists reductions;
   int finalState = 0;  // the termination state, written as YYFINAL
 
   int nstates() const { return static_cast<int>(states.size()); }
@@ -230,20 +232,45 @@ struct Conflicts {
 // tokens) or the goto column of a nonterminal (entries for states), as
 // ascending from-values with their actions or target states.
 struct TableVector {
-  std::vector<std::int16_t> froms;
-  std::vector<std::int16_t> tos;
+  ShortLists::ConstList froms;
+  ShortLists::ConstList tos;
 
   int tally() const { return static_cast<int>(froms.size()); }
   int width() const { return froms.empty() ? 0 : froms.back() - froms.front() + 1; }
 };
 
-// The parse tables. Vector v is the row of state v for v < nstates, else the
-// column of nonterminal ntokens + v - nstates.
+// The vectors of the parse tables by number, the action rows of the states
+// first, then the goto columns of the nonterminals; their entries lie in two
+// blocks.
+class TableVectors {
+ public:
+  std::size_t size() const { return froms_.size(); }
+  TableVector operator[](std::size_t v) const { return {froms_[v], tos_[v]}; }
+  // Adds the next vector; its entries may be those of a vector here.
+  void push_back(const TableVector& vector) {
+    froms_.push_back(vector.froms);
+    tos_.push_back(vector.tos);
+  }
+  void clear() {
+    froms_.clear();
+    tos_.clear();
+  }
+  // Gives the storage back.
+  void release() {
+    froms_.release();
+    tos_.release();
+  }
+
+ private:
+  ShortLists froms_;
+  ShortLists tos_;
+};
+
 struct Tables {
   int nstates = 0;
   std::vector<int> defaultActions;  // by state: a rule, or 0 for an error
   std::vector<int> defaultGotos;    // by nonterminal index: a state, or -1
-  std::vector<TableVector> vectors;  // emptied once packed
+  TableVectors vectors;  // emptied once packed
   // Filled by the packing: the base of each vector (kFlag when it has no
   // entries), and the packed table with its check up to the highest used index.
   std::vector<int> bases;

@@ -6,7 +6,6 @@
 // are released here: only the accessing symbols stay, for the rule data.
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,14 +20,6 @@ void release(std::vector<T>& v) {
   std::vector<T>().swap(v);
 }
 
-// Room for exactly the entries a vector gets: a large grammar has tens of
-// thousands of vectors, and growing each entry by entry would allocate each
-// several times.
-void reserve(TableVector& vector, std::ptrdiff_t entries) {
-  vector.froms.reserve(static_cast<std::size_t>(entries));
-  vector.tos.reserve(static_cast<std::size_t>(entries));
-}
-
 class VectorMaker {
  public:
   explicit VectorMaker(Run& run) : run_(run), g_(run.grammar), tables_(run.tables) {}
@@ -38,11 +29,21 @@ class VectorMaker {
 
  private:
   void makeActionRow(int state, std::vector<int>& row, std::vector<int>& touched);
+  // Adds the vector gathered in froms_ and tos_ and empties them.
+  void addVector();
 
   Run& run_;
   const Grammar& g_;
   Tables& tables_;
+  std::vector<std::int16_t> froms_;
+  std::vector<std::int16_t> tos_;
 };
+
+void VectorMaker::addVector() {
+  tables_.vectors.push_back({froms_, tos_});
+  froms_.clear();
+  tos_.clear();
+}
 
 // The action row of one state: reductions by lookahead, shifts, explicit
 // errors, then the most frequent reduction made the default.
@@ -57,7 +58,7 @@ void VectorMaker::makeActionRow(int state, std::vector<int>& row, std::vector<in
     row[static_cast<std::size_t>(token)] = action;
   };
 
-  const StateLists::ConstList reductions = a.reductions[static_cast<std::size_t>(state)];
+  const ShortLists::ConstList reductions = a.reductions[static_cast<std::size_t>(state)];
   const int firstEntry = la.laIndex[static_cast<std::size_t>(state)];
   const int endEntry = la.laIndex[static_cast<std::size_t>(state) + 1];
   if (!reductions.empty()) {
@@ -116,17 +117,15 @@ void VectorMaker::makeActionRow(int state, std::vector<int>& row, std::vector<in
   tables_.defaultActions[static_cast<std::size_t>(state)] = defaultRule;
 
   std::sort(touched.begin(), touched.end());
-  TableVector& vector = tables_.vectors[static_cast<std::size_t>(state)];
-  reserve(vector, std::count_if(touched.begin(), touched.end(),
-                                [&](int token) { return row[static_cast<std::size_t>(token)] != 0; }));
   for (int token : touched) {
     const int action = row[static_cast<std::size_t>(token)];
     if (action != 0) {
-      vector.froms.push_back(static_cast<std::int16_t>(token));
-      vector.tos.push_back(static_cast<std::int16_t>(action));
+      froms_.push_back(static_cast<std::int16_t>(token));
+      tos_.push_back(static_cast<std::int16_t>(action));
     }
     row[static_cast<std::size_t>(token)] = 0;
   }
+  addVector();
 }
 
 void VectorMaker::makeActionRows() {
@@ -160,13 +159,12 @@ void VectorMaker::makeDefaultGotos() {
 
     const int index = symbol - g_.ntokens;
     tables_.defaultGotos[static_cast<std::size_t>(index)] = best;
-    TableVector& vector = tables_.vectors[static_cast<std::size_t>(tables_.nstates + index)];
-    reserve(vector, end - first - bestCount);
     for (int i = first; i < end; ++i) {
       if (la.toState[static_cast<std::size_t>(i)] == best) continue;
-      vector.froms.push_back(la.fromState[static_cast<std::size_t>(i)]);
-      vector.tos.push_back(la.toState[static_cast<std::size_t>(i)]);
+      froms_.push_back(la.fromState[static_cast<std::size_t>(i)]);
+      tos_.push_back(la.toState[static_cast<std::size_t>(i)]);
     }
+    addVector();
   }
 }
 
@@ -178,7 +176,7 @@ void make_table_vectors(Run& run) {
   Conflicts& c = run.conflicts;
   Tables& tables = run.tables;
   tables.nstates = a.nstates();
-  tables.vectors.assign(static_cast<std::size_t>(tables.nstates + run.grammar.nvars), TableVector{});
+  tables.vectors.clear();
   // The kernels served the automaton and the report; nothing reads them now.
   a.kernels.release();
   release(a.states);

@@ -32,7 +32,7 @@ using VerezAdavo::Grammar;
 
 // A list of the automaton (a state's kernel, shifts or reductions) as a vector,
 // to compare and print.
-inline std::vector<std::int16_t> listOf(VerezAdavo::StateLists::ConstList list) {
+inline std::vector<std::int16_t> listOf(VerezAdavo::ShortLists::ConstList list) {
   return {list.begin(), list.end()};
 }
 

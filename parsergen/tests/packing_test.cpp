@@ -33,7 +33,7 @@ struct Packed {
 };
 
 Packed referencePacking(const Tables& input) {
-  const std::vector<TableVector>& vectors = input.vectors;
+  const VerezAdavo::TableVectors& vectors = input.vectors;
   std::vector<int> order;
   for (int v = 0; v < static_cast<int>(vectors.size()); ++v)
     if (vectors[v].tally() > 0) order.push_back(v);
@@ -48,13 +48,13 @@ Packed referencePacking(const Tables& input) {
   std::vector<bool> usedBase(2 * kSize, false);
   int lowZero = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const TableVector& vector = vectors[order[i]];
+    const TableVector vector = vectors[order[i]];
     int base = kFlag;
     if (order[i] < input.nstates) {
       for (std::size_t k = i; k-- > 0;) {
-        const TableVector& before = vectors[order[k]];
+        const TableVector before = vectors[order[k]];
         if (before.width() != vector.width() || before.tally() != vector.tally()) break;
-        if (before.froms == vector.froms && before.tos == vector.tos) {
+        if (std::ranges::equal(before.froms, vector.froms) && std::ranges::equal(before.tos, vector.tos)) {
           base = packed.bases[order[k]];
           break;
         }
@@ -116,17 +116,18 @@ void expectSamePacking(const Tables& tables, const std::string& what) {
   EXPECT_TRUE(actual.check == expected.check) << what;
 }
 
-// A vector whose entries are the given from-values (ascending), with non-zero
-// actions or targets.
-TableVector vectorOf(const std::vector<int>& froms, std::mt19937& rng) {
-  TableVector vector;
+// Adds a vector whose entries are the given from-values (ascending), with
+// non-zero actions or targets.
+void addVector(Tables& tables, const std::vector<int>& froms, std::mt19937& rng) {
+  std::vector<std::int16_t> entries;
+  std::vector<std::int16_t> tos;
   for (int from : froms) {
-    vector.froms.push_back(static_cast<std::int16_t>(from));
+    entries.push_back(static_cast<std::int16_t>(from));
     int to = static_cast<int>(rng() % 2000) - 1000;
     if (to == 0) to = 1;
-    vector.tos.push_back(static_cast<std::int16_t>(to));
+    tos.push_back(static_cast<std::int16_t>(to));
   }
-  return vector;
+  tables.vectors.push_back({entries, tos});
 }
 
 std::vector<int> randomFroms(std::mt19937& rng, int range, int tally) {
@@ -147,21 +148,21 @@ Tables randomTables(std::mt19937& rng, int states, int columns, int tokens, int 
     const int range = v < states ? tokens : states;
     const unsigned kind = rng() % 10;
     if (kind == 0 || (kind <= 2 && v == 0)) {
-      tables.vectors.emplace_back();
+      tables.vectors.push_back({});
     } else if (kind == 1) {
       tables.vectors.push_back(tables.vectors[rng() % static_cast<unsigned>(v)]);
     } else if (kind == 2) {
       std::vector<int> froms;
       for (std::int16_t from : tables.vectors[rng() % static_cast<unsigned>(v)].froms) froms.push_back(from);
-      tables.vectors.push_back(vectorOf(froms, rng));
+      addVector(tables, froms, rng);
     } else if (kind == 3) {
       const int stride = 2 + static_cast<int>(rng() % 4);
       const int offset = static_cast<int>(rng() % static_cast<unsigned>(stride));
       std::vector<int> froms;
       for (int from = offset; from < range; from += stride) froms.push_back(from);
-      tables.vectors.push_back(vectorOf(froms, rng));
+      addVector(tables, froms, rng);
     } else {
-      tables.vectors.push_back(vectorOf(randomFroms(rng, range, 1 + static_cast<int>(rng() % maxTally)), rng));
+      addVector(tables, randomFroms(rng, range, 1 + static_cast<int>(rng() % maxTally)), rng);
     }
   }
   return tables;
@@ -199,15 +200,15 @@ TEST(TablePacking, GapsAndRepeatedEntriesAsAPlainFirstFitPlacesThem) {
       if (v % 50 == 0) {
         std::vector<int> wide;
         for (int from = static_cast<int>(rng() % 3); from < tokens; from += 2 + round % 3) wide.push_back(from);
-        tables.vectors.push_back(vectorOf(wide, rng));
+        addVector(tables, wide, rng);
       } else {
-        tables.vectors.push_back(vectorOf(shapes[rng() % shapes.size()], rng));
+        addVector(tables, shapes[rng() % shapes.size()], rng);
       }
     }
     for (int c = 0; c < 40; ++c) {
       std::vector<int> froms;
       for (int from = static_cast<int>(rng() % 5); from < tables.nstates; from += 3 + c % 5) froms.push_back(from);
-      tables.vectors.push_back(vectorOf(froms, rng));
+      addVector(tables, froms, rng);
     }
     expectSamePacking(tables, "round " + std::to_string(round));
   }
@@ -225,7 +226,7 @@ TEST(TablePacking, TheEndOfTheTableAsAPlainFirstFitReachesIt) {
     std::vector<int> all;
     for (int from = 0; from < kSize; ++from)
       if (from != lastFree) all.push_back(from);
-    tables.vectors.push_back(vectorOf(all, rng));
+    addVector(tables, all, rng);
     return tables;
   };
 
@@ -233,16 +234,16 @@ TEST(TablePacking, TheEndOfTheTableAsAPlainFirstFitReachesIt) {
   // base; one whose first entry is 5 reaches past the end.
   for (int first : {0, 5}) {
     Tables tables = fullTable(-1);
-    tables.vectors.push_back(vectorOf({first}, rng));
-    tables.vectors.push_back(vectorOf({first}, rng));
+    addVector(tables, {first}, rng);
+    addVector(tables, {first}, rng);
     expectSamePacking(tables, "full table, first entry " + std::to_string(first));
   }
   // One free entry left, at the very end or in the middle.
   for (int lastFree : {kSize - 1, 20000}) {
     for (const std::vector<int>& froms : std::vector<std::vector<int>>{{0}, {3}, {0, 1}, {2, 9}}) {
       Tables tables = fullTable(lastFree);
-      tables.vectors.push_back(vectorOf(froms, rng));
-      tables.vectors.push_back(vectorOf({froms.back()}, rng));
+      addVector(tables, froms, rng);
+      addVector(tables, {froms.back()}, rng);
       expectSamePacking(tables, "free entry " + std::to_string(lastFree) + ", first entry " +
                                     std::to_string(froms.front()) + ", " + std::to_string(froms.size()) + " entries");
     }
@@ -254,7 +255,7 @@ TEST(TablePacking, TheEndOfTheTableAsAPlainFirstFitReachesIt) {
     tables.nstates = 400;
     for (int v = 0; v < tables.nstates; ++v) {
       const int tally = 1 + static_cast<int>(rng() % 200);
-      tables.vectors.push_back(vectorOf(randomFroms(rng, 8000 + round * 3000, tally), rng));
+      addVector(tables, randomFroms(rng, 8000 + round * 3000, tally), rng);
     }
     expectSamePacking(tables, "overfull round " + std::to_string(round));
   }

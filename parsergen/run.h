@@ -266,6 +266,8 @@ class TableVectors {
   ShortLists tos_;
 };
 
+// The parse tables. Vector v is the row of state v for v < nstates, else the
+// column of nonterminal ntokens + v - nstates.
 struct Tables {
   int nstates = 0;
   std::vector<int> defaultActions;  // by state: a rule, or 0 for an error

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,25 @@ TEST(AnalysisLookaheads, MutuallyIncludingGotosShareFollowSets) {
       "S : 'x' A 'y' | 'z' B 'w' ; A : 'a' B | 'c' | 'c' 'e' ; B : 'b' A | 'd' | 'd' 'f' ;");
   EXPECT_EQ(lookaheadsOfRule(*r, 4), (Sets{{"'y'", "'w'"}}));  // A: 'c'
   EXPECT_EQ(lookaheadsOfRule(*r, 7), (Sets{{"'y'", "'w'"}}));  // B: 'd'
+}
+
+TEST(AnalysisLookaheads, PathsFromStateZeroPassItsOutOfOrderShift) {
+  // S begins no right-hand side and is numbered below A, B and C, so the
+  // augmentation puts state 0's shift to the next-to-final state after the one
+  // on A: its shifts go by symbol 'a' A S B C. The walks from state 0 over
+  // S: A 'x', S: B 'y' and S: C 'z' must still find each of them.
+  auto r = lookaheadsOf("S : A 'x' | B 'y' | C 'z' ; A : 'a' ; B : 'a' ; C : 'a' ;");
+  ASSERT_EQ(r->exitCode, -1);
+  ASSERT_FALSE(r->aborted);
+  const auto& a = r->automaton();
+  std::vector<int> symbols;
+  for (std::int16_t target : a.shifts[0]) symbols.push_back(a.states[target].accessingSymbol);
+  const auto& g = r->grammar();
+  EXPECT_EQ(symbols, (std::vector<int>{symbolNumber(g, "'a'"), symbolNumber(g, "A"), symbolNumber(g, "S"),
+                                       symbolNumber(g, "B"), symbolNumber(g, "C")}));
+  EXPECT_EQ(lookaheadsOfRule(*r, 4), (Sets{{"'x'"}}));
+  EXPECT_EQ(lookaheadsOfRule(*r, 5), (Sets{{"'y'"}}));
+  EXPECT_EQ(lookaheadsOfRule(*r, 6), (Sets{{"'z'"}}));
 }
 
 TEST(AnalysisLookaheads, GotoEntriesAreGroupedByNonterminalWithAscendingStates) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis_builder.h"
-#include "generator_program.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -69,13 +69,4 @@ BENCHMARK(BM_Analysis)->Arg(30)->Arg(100)->Arg(300)->Arg(500)->Unit(benchmark::k
 BENCHMARK(BM_OperatorLadder)->Arg(20)->Arg(100)->Arg(170)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NonterminalChain)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  // Freed memory stays with the process, as in the programs: the figures are
-  // the analysis, not the system handing out fresh pages.
-  yarel::KeepFreedMemoryForTheRun();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+YAREL_BENCHMARK_MAIN()

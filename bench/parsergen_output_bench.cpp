@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "analysis_builder.h"
-#include "generator_program.h"
+#include "bench_support.h"
 #include "message_list.h"
 #include "phases.h"
 #include "vavodido.h"
@@ -35,21 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory for the benchmark's files, removed at the end.
-struct Scratch {
-  Scratch() {
-    path = fs::temp_directory_path() / ("vavodido-bench-" + std::to_string(std::rand()) + "-" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+using yarel::bench::Scratch;
+using yarel::bench::writeText;
 
 std::string skeleton() { return (fs::path(YAREL_BENCH_PROGRAM_DIR) / "vavodido.sim").string(); }
 
@@ -62,9 +49,9 @@ std::string syntheticGrammar(int modules) {
 }
 
 void BM_Generate(benchmark::State& state) {
-  Scratch scratch;
-  const fs::path grammar = scratch.path / "synthetic.y";
-  const fs::path parser = scratch.path / "synthetic.c";
+  Scratch scratch("vavodido-bench");
+  const fs::path grammar = scratch.path() / "synthetic.y";
+  const fs::path parser = scratch.path() / "synthetic.c";
   writeText(grammar, syntheticGrammar(static_cast<int>(state.range(0))));
   const std::vector<std::string> args = {"-s", skeleton(), "-o", parser.string(), grammar.string()};
   for (auto _ : state) {
@@ -107,9 +94,9 @@ std::string wideRowGrammar(int rules) {
 
 // The phases of a run in the frame's order, each timed on its own.
 void BM_WideRows(benchmark::State& state) {
-  Scratch scratch;
-  const fs::path grammar = scratch.path / "wide.y";
-  const fs::path parser = scratch.path / "wide.c";
+  Scratch scratch("vavodido-bench");
+  const fs::path grammar = scratch.path() / "wide.y";
+  const fs::path parser = scratch.path() / "wide.c";
   writeText(grammar, wideRowGrammar(static_cast<int>(state.range(0))));
   const std::vector<std::string> arguments = {VerezAdavo::kProgramName, "-s", skeleton(), "-o", parser.string(),
                                               grammar.string()};
@@ -246,15 +233,15 @@ int main(int argc, char **argv)
 )";
 
 void BM_ParseRate(benchmark::State& state) {
-  Scratch scratch;
-  writeText(scratch.path / "statements.y", kStatementGrammar);
+  Scratch scratch("vavodido-bench");
+  writeText(scratch.path() / "statements.y", kStatementGrammar);
   yarel::MessageList messages;
-  const std::string parser = (scratch.path / "statements.c").string();
-  if (!RunParserGenerator({"-s", skeleton(), "-o", parser, (scratch.path / "statements.y").string()}, messages)) {
+  const std::string parser = (scratch.path() / "statements.c").string();
+  if (!RunParserGenerator({"-s", skeleton(), "-o", parser, (scratch.path() / "statements.y").string()}, messages)) {
     state.SkipWithError("the parser generator failed");
     return;
   }
-  const std::string program = (scratch.path / "statements").string();
+  const std::string program = (scratch.path() / "statements").string();
   const std::string build = std::string(YAREL_BENCH_C_COMPILER) + " -O2 -o '" + program + "' '" + parser + "'";
   if (std::system(build.c_str()) != 0) {
     state.SkipWithError("the generated parser did not compile");
@@ -288,15 +275,4 @@ BENCHMARK(BM_Generate)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_WideRows)->Arg(1000)->Arg(2500)->Arg(5000)->Arg(7500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseRate)->Arg(10000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-  // The memory of the runs behaves as in the program: what one frees the next
-  // one reuses, and the timings are those of the work rather than of the
-  // system handing out fresh pages (which otherwise comes and goes between
-  // repetitions with the allocator's thresholds).
-  yarel::KeepFreedMemoryForTheRun();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+YAREL_BENCHMARK_MAIN()

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "message_list.h"
 #include "phases.h"
 #include "run.h"
@@ -25,21 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A scratch directory for the benchmark's files, removed at the end.
-struct Scratch {
-  Scratch() {
-    path = fs::temp_directory_path() / ("zededod-bench-" + std::to_string(std::rand()) + "-" +
-                                        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(path);
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+using yarel::bench::Scratch;
+using yarel::bench::writeText;
 
 // A scanner for a language with `keywords` keywords ("kw0", "kw1", ...), numbers,
 // identifiers and blanks, in the usual shape: definitions, then one rule per
@@ -72,9 +60,9 @@ bool readOnly(const std::vector<std::string>& args) {
 }
 
 void BM_ReadKeywords(benchmark::State& state) {
-  Scratch scratch;
-  const fs::path spec = scratch.path / "keywords.l";
-  const fs::path skeleton = scratch.path / "sk";
+  Scratch scratch("zededod-bench");
+  const fs::path spec = scratch.path() / "keywords.l";
+  const fs::path skeleton = scratch.path() / "sk";
   writeText(spec, keywordSpecification(static_cast<int>(state.range(0))));
   writeText(skeleton, "%%\n");
   const std::vector<std::string> args = {"ZedEdod", "-t", "-S" + skeleton.string(), spec.string()};
@@ -92,4 +80,4 @@ void BM_ReadKeywords(benchmark::State& state) {
 
 BENCHMARK(BM_ReadKeywords)->Arg(1000)->Arg(3700)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+YAREL_BENCHMARK_MAIN()

@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "message_list.h"
 #include "zededod.h"
 
@@ -43,23 +44,11 @@ const char* kLevels[] = {"-Cem", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-CF", "-CFe
 
 // A scratch directory for the whole benchmark program, removed at its end.
 const fs::path& scratch() {
-  struct Scratch {
-    Scratch() {
-      path = fs::temp_directory_path() /
-             ("zededod-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-      fs::create_directories(path);
-    }
-    ~Scratch() {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
-    fs::path path;
-  };
-  static Scratch instance;
-  return instance.path;
+  static const yarel::bench::Scratch instance("zededod-bench");
+  return instance.path();
 }
 
-void writeText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+using yarel::bench::writeText;
 
 std::string skeleton() { return (fs::path(YAREL_BENCH_PROGRAM_DIR) / "zededod.ske").string(); }
 
@@ -310,4 +299,4 @@ BENCHMARK(BM_ScanBlockLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+YAREL_BENCHMARK_MAIN()

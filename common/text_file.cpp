@@ -7,25 +7,30 @@
 
 namespace yarel {
 
-namespace {
-
-// Whole-file read; CR LF becomes LF, a lone CR stays.
-bool readWhole(const std::string& name, std::string& data, std::string& error) {
+bool ReadFileBytes(const std::string& name, std::string& data, int& errorNumber) {
+  data.clear();
   std::FILE* in = std::fopen(name.c_str(), "rb");
   if (!in) {
-    error = std::strerror(errno);
+    errorNumber = errno;
     return false;
   }
-  data.clear();
   char chunk[1 << 16];
   std::size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) data.append(chunk, n);
   const bool failed = std::ferror(in) != 0;
-  const int readErrno = errno;
+  errorNumber = failed ? errno : 0;
   std::fclose(in);
-  if (failed) {
-    data.clear();
-    error = std::strerror(readErrno);
+  if (failed) data.clear();
+  return !failed;
+}
+
+namespace {
+
+// Whole-file read; CR LF becomes LF, a lone CR stays.
+bool readWhole(const std::string& name, std::string& data, std::string& error) {
+  int errorNumber = 0;
+  if (!ReadFileBytes(name, data, errorNumber)) {
+    error = std::strerror(errorNumber);
     return false;
   }
   // Most files have no CR at all and are taken as they were read; the others

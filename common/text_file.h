@@ -20,6 +20,11 @@
 
 namespace yarel {
 
+// Reads the file `name` whole, its bytes as they are. On failure `errorNumber` is
+// the system's reason (ENOENT for a missing file) and `data` is empty; a directory
+// opens on some systems and fails only when it is read.
+bool ReadFileBytes(const std::string& name, std::string& data, int& errorNumber);
+
 class TextFile {
  public:
   enum class Kind { kRead, kCreate, kMemory };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "output_file.h"
+#include "text_file.h"
 
 namespace yarel {
 
@@ -14,14 +15,8 @@ namespace {
 // A template that cannot be read to its end (a directory under its name, a read
 // error) is no template: the result is false, never an exception.
 bool ReadWholeFile(const fs::path& path, std::string& contents) {
-  std::FILE* file = std::fopen(path.string().c_str(), "rb");
-  if (!file) return false;
-  char buffer[8192];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) contents.append(buffer, got);
-  const bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
+  int errorNumber = 0;
+  return ReadFileBytes(path.string(), contents, errorNumber);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "file_names.h"
 #include "output_file.h"
+#include "text_file.h"
 
 #ifndef _WIN32
 #include <pwd.h>
@@ -149,25 +150,11 @@ enum class FileRead { kRead, kMissing, kFailed };
 
 // Reads a whole file; `problem` tells why an existing one could not be read.
 FileRead ReadFile(const fs::path& path, std::string& contents, std::string& problem) {
-  std::FILE* in = std::fopen(path.string().c_str(), "rb");
-  if (!in) {
-    if (errno == ENOENT) return FileRead::kMissing;
-    problem = std::strerror(errno);
-    return FileRead::kFailed;
-  }
-  contents.clear();
-  char chunk[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) contents.append(chunk, n);
-  // A directory opens on some systems and fails only when it is read.
-  const bool failed = std::ferror(in) != 0;
-  const int readError = errno;
-  std::fclose(in);
-  if (failed) {
-    problem = std::strerror(readError);
-    return FileRead::kFailed;
-  }
-  return FileRead::kRead;
+  int errorNumber = 0;
+  if (ReadFileBytes(path.string(), contents, errorNumber)) return FileRead::kRead;
+  if (errorNumber == ENOENT) return FileRead::kMissing;
+  problem = std::strerror(errorNumber);
+  return FileRead::kFailed;
 }
 
 // Writes `text` to a new file beside `target` and renames it over `target`: readers

@@ -67,20 +67,10 @@ bool ReadPart(const std::string& name, std::string& contents, std::string& reaso
 #ifdef _WIN32
   return ReadTextFile(name, contents, reason);
 #else
-  std::FILE* in = std::fopen(name.c_str(), "rb");
-  if (!in) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  contents.clear();
-  char chunk[1 << 14];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) contents.append(chunk, n);
-  const bool failed = std::ferror(in) != 0;
-  const int readError = errno;
-  std::fclose(in);
-  if (failed) reason = std::strerror(readError);
-  return !failed;
+  int errorNumber = 0;
+  if (ReadFileBytes(name, contents, errorNumber)) return true;
+  reason = std::strerror(errorNumber);
+  return false;
 #endif
 }
 

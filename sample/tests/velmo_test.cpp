@@ -17,26 +17,22 @@ namespace {
 
 using yarel::test::programDir;
 using yarel::test::readFile;
+using yarel::test::runCommand;
 using yarel::test::shellQuote;
 using yarel::test::TempDir;
-using yarel::test::writeFile;
 
 struct Outcome {
   std::string out, err;
   int status = -1;
 };
 
+// Standard output comes back from runCommand; standard error goes to a file of its own.
 Outcome runVelmo(const std::string& input) {
   TempDir dir;
-  writeFile(dir / "in", input);
-  const std::string command = shellQuote((programDir() / "velmo").string()) + " <" + shellQuote((dir / "in").string()) +
-                              " >" + shellQuote((dir / "out").string()) + " 2>" + shellQuote((dir / "err").string());
-  const int status = std::system(command.c_str());
-  Outcome outcome;
-  outcome.out = readFile(dir / "out");
-  outcome.err = readFile(dir / "err");
-  if (status != -1 && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  return outcome;
+  const std::string errors = (dir / "err").string();
+  const yarel::test::CommandResult result =
+      runCommand(shellQuote((programDir() / "velmo").string()) + " 2>" + shellQuote(errors), input);
+  return {result.output, readFile(errors), result.exitCode};
 }
 
 std::string nested(int depth) { return std::string(static_cast<std::size_t>(depth), '(') + "1" + std::string(static_cast<std::size_t>(depth), ')') + "\n"; }

@@ -477,4 +477,36 @@ void grow_state_tables(Run& run, int capacity) {
 
 void build_dfa(Run& run) { DfaBuilder(run).build(); }
 
+void warn_unmatchable_rules(Run& run) {
+  const Dfa& dfa = run.dfa;
+  const int defaultRule = run.nfa.ruleCount;
+  std::vector<bool> accepted(at(defaultRule) + 1, false);
+  const auto mark = [&](int number) {
+    // A trailing-context head alone does not match its rule.
+    if (number & kTrailingHeadMark) return;
+    number &= ~kTrailingMark;
+    if (number >= 1 && number <= defaultRule) accepted[at(number)] = true;
+  };
+  for (int state = 1; state <= dfa.stateCount; ++state) {
+    if (run.reject_used) {
+      for (const int number : dfa.acceptSets[at(state)]) mark(number);
+    } else {
+      mark(dfa.acceptRule[at(state)]);
+    }
+  }
+  // An <<EOF>> rule takes a rule number but has no pattern to match.
+  std::vector<bool> hasPattern(at(defaultRule) + 1, false);
+  for (int state = 1; state <= run.nfa.stateCount; ++state) {
+    const int number = run.nfa.accept[at(state)] & ~(kTrailingHeadMark | kTrailingMark);
+    if (number >= 1 && number <= defaultRule) hasPattern[at(number)] = true;
+  }
+  const int line = run.line_no;
+  for (int rule = 1; rule < defaultRule; ++rule) {
+    if (accepted[at(rule)] || !hasPattern[at(rule)]) continue;
+    run.line_no = run.nfa.rule_line[at(rule)];
+    run.line_message("warning - rule cannot be matched");
+  }
+  run.line_no = line;
+}
+
 }  // namespace VeduDaviz

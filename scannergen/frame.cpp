@@ -226,6 +226,19 @@ void Run::initialise(const std::vector<std::string>& argv) {
 
 namespace {
 
+// What of the scanner's run-time the program's own code uses decides what the
+// scanner declares: the program's yywrap() instead of the default, a line
+// counter only where yylineno is read (it costs time per token).
+void findRunTimeUses(Run& run) {
+  const std::string_view texts[] = {run.definitionsCode, run.actionText->contents(), run.userCode};
+  for (const std::string_view text : texts) {
+    const CodeMention yywrap = find_identifier(text, "yywrap");
+    run.yywrap_mentioned = run.yywrap_mentioned || yywrap.found;
+    run.yywrap_static = run.yywrap_static || yywrap.isStatic;
+    run.yylineno_used = run.yylineno_used || find_identifier(text, "yylineno").found;
+  }
+}
+
 void readScannerSpecification(Run& run) {
   run.skeleton_section_copy();
   if (run.options.debug) run.out("#define ZEDEDOD_DEBUG\n");
@@ -235,6 +248,8 @@ void readScannerSpecification(Run& run) {
     run.line_message("fatal parse error");
     run.end_run(1);
   }
+  read_user_code(run);
+  findRunTimeUses(run);
   make_equivalence_classes(run);
 }
 
@@ -270,6 +285,7 @@ void reportPerformance(Run& run) {
   }
 
   build_dfa(run);
+  warn_unmatchable_rules(run);
   generate_scanner(run);
   run.end_run(0);
 }

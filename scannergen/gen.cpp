@@ -73,6 +73,7 @@ class ScannerWriter {
   void equivalenceTable();
   void metaTable();
   void yymoreSetup();
+  void runTimeChoices();
   void actions();
 
   // ---- Code fragments at base level b. ----
@@ -378,7 +379,7 @@ void ScannerWriter::debug() {
 void ScannerWriter::doBeforeAction() {
   if (run_.yymore_used) {
     line(2, "yytext -= yy_more_len; \\");
-    line("yyleng = yy_cp - yytext; \\");
+    line("yyleng = (int) (yy_cp - (YY_CHAR *) yytext); \\");
   } else {
     line(2, "yyleng = yy_cp - yy_bp; \\");
   }
@@ -656,6 +657,17 @@ void ScannerWriter::declarations() {
     line(0, "#define yymore() yymore_used_but_not_detected");
     line(0, "#define YY_MORE_ADJ 0");
   }
+
+  runTimeChoices();
+}
+
+// What the skeleton's run-time provides follows what the program uses: its own
+// yywrap(), a line counter, and a buffer of fixed size where REJECT keeps a
+// state per character.
+void ScannerWriter::runTimeChoices() {
+  if (run_.yywrap_mentioned) raw(run_.yywrap_static ? "#define YY_PROGRAM_YYWRAP static" : "#define YY_PROGRAM_YYWRAP extern");
+  if (run_.yylineno_used) raw("#define YY_COUNT_LINES");
+  if (run_.reject_used) raw("#define YY_REJECT_STATES");
 }
 
 void ScannerWriter::yymoreSetup() {
@@ -722,15 +734,16 @@ void ScannerWriter::write() {
     line("yy_current_state = yy_last_accepting_state;");
   }
   run_.skeleton_section_copy();  // 11
-  if (run_.caret_used) line(1, "register YY_CHAR *yy_bp = yytext;\n");
+  if (run_.caret_used) line(1, "register YY_CHAR *yy_bp = (YY_CHAR *) yytext;\n");
   start(1);
   run_.skeleton_section_copy();  // 12
   next(true, 2);
   run_.skeleton_section_copy();  // 13
   nulTrans(1);
   run_.skeleton_section_copy();  // 14
+  run_.line_no = run_.userCodeLine;
   run_.line_directive(*run_.output);
-  copy_user_code(run_);
+  run_.out(run_.userCode);
 }
 
 }  // namespace

@@ -38,6 +38,15 @@ int hex_to_int(std::string_view text);
 int octal_to_int(std::string_view text);
 int decimal_to_int(std::string_view text);
 
+// Where C code names an identifier: its uses outside comments, string and
+// character literals. `isStatic` tells that a use stood in a declaration that
+// began with `static` (as "static int yywrap(void)" does).
+struct CodeMention {
+  bool found = false;
+  bool isStatic = false;
+};
+CodeMention find_identifier(std::string_view code, std::string_view name);
+
 // The local date and time in the 24-character standard C form,
 // e.g. "Wed Jun 30 21:49:08 1993".
 std::string current_time();

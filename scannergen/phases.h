@@ -16,9 +16,10 @@ namespace VeduDaviz {
 // action text, and builds the NFA, the rules and the character classes. Returns
 // 0 on success, nonzero when the rule grammar could not recover from an error.
 int read_specification(Run& run);
-// Copies the third section of the specification to the output (after the last
-// skeleton section); returns at the end of the input.
-void copy_user_code(Run& run);
+// Reads the third section of the specification into Run::userCode (the code
+// generator writes it after the last skeleton section, and the program's use of
+// the scanner's run-time is judged from it); returns at the end of the input.
+void read_user_code(Run& run);
 
 // ---------------------------------------------------------------------------
 // symbols.cpp: name definitions, start conditions, class texts, the class store
@@ -109,6 +110,9 @@ void dump_nfa(Run& run, int start);
 // compression (or, for full tables, written out), and the backtracking report
 // receives its non-accepting states.
 void build_dfa(Run& run);
+// Warns of each rule that no DFA state accepts: earlier rules match all that it
+// could, so it never fires.
+void warn_unmatchable_rules(Run& run);
 
 // ---------------------------------------------------------------------------
 // compress.cpp: the packed nxt/chk tables. Rows are indexed by class 1..width;

@@ -692,7 +692,10 @@ class TokenLayer {
   }
 
   void countLine() { ++run_.line_no; }
-  void copy(std::string_view text) { run_.out(text); }
+  void copy(std::string_view text) {
+    run_.out(text);
+    run_.definitionsCode.append(text);
+  }
   void write(std::string_view text) { run_.actionText->write(text); }
 
   void refuseLong(std::string_view text, const char* what) {
@@ -1122,7 +1125,7 @@ class TokenLayer {
         break;
 
       // ---- Section 3.
-      case kUserCodeLine: copy(text); break;
+      case kUserCodeLine: run_.userCode.append(text); break;
 
       case kNoRule: break;
     }
@@ -1202,8 +1205,9 @@ int read_specification(Run& run) {
   return parse_rules(run);
 }
 
-void copy_user_code(Run& run) {
+void read_user_code(Run& run) {
   Reader& r = run.reader;
+  run.userCodeLine = run.line_no;
   if (r.buffer.empty() || r.inputEnded) return;
   r.mode = kUserCode;
   int value = 0;

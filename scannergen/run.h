@@ -400,6 +400,14 @@ class Run {
   bool var_trail_rules = false;
   bool caret_used = false;
   bool real_reject = false;  // REJECT used by the actions, not forced by trailing context
+  // What the program's code (definitions, actions, user code) uses of the
+  // scanner's run-time: a yywrap() of its own (static or not), yylineno.
+  bool yywrap_mentioned = false;
+  bool yywrap_static = false;
+  bool yylineno_used = false;
+  std::string definitionsCode;  // the definitions section's code, as copied
+  std::string userCode;         // the user code section, read with the rest
+  int userCodeLine = 0;         // the line where the user code section starts
   // The rule just read ended in a '|' action: its action is the next rule's.
   bool pipe_action = false;
   Reader reader;

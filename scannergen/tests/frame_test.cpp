@@ -581,6 +581,35 @@ TEST_F(FrameTest, StartingEquivalenceClassLists) {
   }
 }
 
+// A rule that earlier rules leave nothing to match is reported with its line;
+// the scanner is written all the same.
+TEST_F(FrameTest, RulesThatCanNeverMatchAreReported) {
+  const std::string warning = "warning - rule cannot be matched";
+  struct Case {
+    std::string spec;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"%%\n[a-z]+  ECHO;\nif  ECHO;\n", {"\"u.l\", line 3: " + warning}},
+      {"%%\nif  ECHO;\n[a-z]+  ECHO;\n", {}},
+      {"%%\n[a-z]+  REJECT;\nif  ECHO;\n", {}},
+      {"%s X\n%%\nab  ECHO;\n<X>ab  ECHO;\n[a-z]+  ECHO;\nabc  ECHO;\n",
+       {"\"u.l\", line 4: " + warning, "\"u.l\", line 6: " + warning}},
+      {"%x X\n%%\nab  ECHO;\n<X>ab  ECHO;\n", {}},
+      {"%%\na/b  ECHO;\na  ECHO;\n", {}},
+      {"%%\n.|\\n  ECHO;\nx  ECHO;\n<<EOF>>  yyterminate();\n", {"\"u.l\", line 3: " + warning}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    writeFile(dir_ / "u.l", c.spec);
+    int status = -1;
+    const Lines lines = run({"-ou.c", "-Ssk", "u.l"}, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(lines, c.expected);
+    EXPECT_TRUE(fs::exists(dir_ / "u.c"));
+  }
+}
+
 TEST_F(FrameTest, RunsDoNotShareState) {
   int status = 0;
   const Lines first = run({"-Cf", "-Ssk", "bad.l"}, &status);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,7 @@ std::vector<Feature> features() {
                        "a+      printf(\"A(%d)\", yyleng);\n"
                        "\\n      printf(\"|\");\n"),
                   {{std::string(10000, 'a') + "\n" + std::string(16000, 'a') + "\nb\n", "A(10000)|A(16000)|b|"},
-                   {std::string(20000, 'a'), "fatal error - scanner input buffer overflow\n[exit 1]"}}});
+                   {std::string(20000, 'a') + "\n" + std::string(70000, 'a'), "A(20000)|A(70000)"}}});
   list.push_back({"DefaultRuleEchoes",
                   spec("", "[0-9]+     printf(\"N\");\n"),
                   {{"a1b\n", "aNb\n"}}});
@@ -143,7 +144,8 @@ std::vector<Feature> features() {
   list.push_back({"SevenBitScannerRefusesEightBitInput",
                   spec("", "[a-z]+     printf(\"W\");\n"),
                   {{"ab\xe9",
-                    "fatal error - scanner input has a character above 127 (generate the scanner with -8)\n[exit 1]"}},
+                    "fatal error - scanner input has a character above 127 (generate the scanner with -8)\nW[exit 1]"},
+                   {"\xe9" "ab", "fatal error - scanner input has a character above 127 (generate the scanner with -8)\n[exit 1]"}},
                   {},
                   false,
                   true});
@@ -169,6 +171,9 @@ struct Mode {
   std::vector<std::string> options;
   bool full = false;  // full or full-speed tables: no REJECT
 };
+
+// The mode's name rather than bytes in the test listings.
+void PrintTo(const Mode& mode, std::ostream* out) { *out << mode.name; }
 
 class GeneratedScannerTest : public testing::TestWithParam<Mode> {};
 

@@ -82,6 +82,34 @@ TEST(Helpers, Sorting) {
   EXPECT_EQ(part, (std::vector<unsigned char>{'y', 'z', 'x'}));
 }
 
+TEST(Helpers, IdentifiersInCode) {
+  struct Case {
+    const char* code;
+    bool found;
+    bool isStatic;
+  };
+  const Case cases[] = {
+      {"int yywrap(void) { return 1; }", true, false},
+      {"static int\nyywrap(void) { return 1; }", true, true},
+      {"#undef yywrap\n", true, false},
+      {"x = yywrap();", true, false},
+      {"/* no yywrap here */ int a;", false, false},
+      {"// yywrap\nint a;", false, false},
+      {"puts(\"yywrap\"); c = 'y';", false, false},
+      {"puts(\"a \\\" yywrap\");", false, false},
+      {"int my_yywrap(void); int yywrap2;", false, false},
+      {"static int count; int yywrap(void);", true, false},
+      {"static int helper(void) { return yywrap(); }", true, false},
+      {"/* unterminated yywrap", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const CodeMention mention = find_identifier(c.code, "yywrap");
+    EXPECT_EQ(mention.found, c.found);
+    EXPECT_EQ(mention.isStatic, c.isStatic);
+  }
+}
+
 TEST(Helpers, CurrentTimeHasTheStandardForm) {
   const std::string now = current_time();
   EXPECT_EQ(now.size(), 24u);

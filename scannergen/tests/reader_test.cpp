@@ -57,9 +57,11 @@ TEST(ReaderSections, EachTextGoesWhereItBelongs) {
   EXPECT_EQ(r.run->nfa.ruleCount, 2);
   EXPECT_EQ(r.run->nfa.rule_line[1], 11);
 
-  // Section 3 follows the tables, at the very end of the output.
-  VeduDaviz::copy_user_code(*r.run);
-  EXPECT_EQ(r.run->output->contents(), r.output + "\nuser code\n");
+  // Section 3 is kept for the very end of the output, after the tables; its
+  // line directive names the line where it starts.
+  VeduDaviz::read_user_code(*r.run);
+  EXPECT_EQ(r.run->userCode, "\nuser code\n");
+  EXPECT_EQ(r.run->output->contents(), r.output);
 }
 
 TEST(ReaderSections, CodeBlocksAndBracedActionsOfSectionTwo) {

@@ -15,7 +15,8 @@ using yarel::test::TempDir;
 
 // Most of what a specification can ask for: start conditions, a prolog, a
 // beginning-of-line pattern, a '|' action, fixed and variable trailing context,
-// REJECT, yymore, '$', input and unput, an end-of-file rule.
+// REJECT, yymore, '$', input and unput, yyless, yylineno, an end-of-file rule,
+// the program's own yywrap and the input buffers.
 std::string featureSpec(bool fullTables) {
   std::string rules =
       "%{\n#include <stdio.h>\n%}\n%s ALT\n%x CMT\ndigit [0-9]\n%%\n"
@@ -38,9 +39,19 @@ std::string featureSpec(bool fullTables) {
       "\">\"                  { printf(\"TAG(%s)\", yytext); }\n"
       "x$                   { printf(\"XEOL\"); }\n"
       "<ALT>y               { int c = yyinput(); if (c != EOF) unput(c); }\n"
+      "\"==\"                 { yyless(1); printf(\"%d\", yylineno); }\n"
       "<CMT><<EOF>>         { printf(\"[unterminated]\"); yyterminate(); }\n"
       "%%\n"
-      "int main(void) { while (yylex() != 0) { } return 0; }\n";
+      "int yywrap(void) { return 1; }\n"
+      "int main(void) {\n"
+      "    YY_BUFFER_STATE b = yy_scan_string(\"if x\");\n"
+      "    while (yylex() != 0) { }\n"
+      "    yy_delete_buffer(b);\n"
+      "    yy_switch_to_buffer(yy_create_buffer(stdin, YY_BUF_SIZE));\n"
+      "    yy_flush_buffer(YY_CURRENT_BUFFER);\n"
+      "    while (yylex() != 0) { }\n"
+      "    return 0;\n"
+      "}\n";
   return rules;
 }
 

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace yarel::gui {
@@ -49,9 +51,15 @@ std::optional<QString> QtDesktopServices::chooseFile(QWidget* parent, const File
 }
 
 void QtDesktopServices::openDocument(const QString& path, const QString& workingDirectory) {
-  // The desktop's "open" starts the program in a directory of its own choosing;
-  // a document found by its full path does not depend on it.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // The desktop's own opener, started in the folder asked for. Qt's way to open a
+  // document starts it in the current folder, which the driver sets to the folder
+  // of the last file it handled.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!opener.isEmpty() && QProcess::startDetached(opener, {path}, workingDirectory)) return;
+#else
   (void)workingDirectory;
+#endif
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

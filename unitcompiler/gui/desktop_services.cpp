@@ -4,12 +4,21 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace yarel::gui {
+
+namespace {
+
+// What a title bar takes besides its caption: the window's icon, the close button
+// and the margins, with room for the window manager's own face being larger.
+constexpr int kTitleBarAllowance = 96;
+
+}  // namespace
 
 QString QtNameFilters(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -27,6 +36,16 @@ QString QtNameFilters(const QString& filter) {
 
 void QtDesktopServices::showMessage(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  // A message box has nothing to minimise or maximise; without those buttons its
+  // title bar keeps room for the caption.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // A short text makes a box too narrow for its caption, which the window manager
+  // then cuts: the box is made as wide as the caption and its title bar's buttons.
+  if (auto* layout = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(caption) + kTitleBarAllowance;
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+                    layout->columnCount());
+  }
   box.exec();
 }
 

@@ -10,9 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <cstdlib>
 
@@ -397,6 +399,29 @@ TEST_F(MainWindowTest, BrowseStartsAtTheExpandedPathAndTakesTheChosenFile) {
   FileSettingsStore store(settingsRoot());
   LoadGeneratorOptions(store, saved);
   EXPECT_EQ(saved.VavOdidoHairy, "/chosen/vavodido.hai");
+}
+
+// The option reset's box is 146 pixels wide for its text; its caption was cut by
+// the window manager. The box now takes the caption's width and has no buttons
+// to minimise or maximise.
+TEST(QtDesktopServicesTest, AMessageBoxIsWideEnoughForItsCaption) {
+  const QString caption = QStringLiteral("ｵﾌﾟｼｮﾝ初期化");
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (seen || !shown) return;
+    seen = true;
+    EXPECT_EQ(shown->windowTitle(), caption);
+    // The caption, and beside it the title bar's icon, close button and margins.
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(caption) + 110) << shown->width();
+    EXPECT_FALSE(shown->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    shown->button(QMessageBox::Ok)->click();
+  });
+  poll.start(10);
+  QtDesktopServices services;
+  services.showMessage(nullptr, QStringLiteral("再起動してください。"), caption);
+  EXPECT_TRUE(seen) << "no box was shown";
 }
 
 TEST(QtNameFiltersTest, KeepsTheDescriptionAndLetStarDotStarMeanEveryFile) {

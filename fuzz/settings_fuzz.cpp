@@ -1,8 +1,9 @@
 // The settings file and the expansion of $(NAME) references on any text. The
-// file's values must read back unchanged after they were written; loading and
-// saving the options must keep every value the program does not know and give
-// the same options again; the expansion is compared with a model written here
-// from its description.
+// file's values must read back unchanged after they were written; loading must
+// apply every readable value and leave the default for every other, whatever
+// stands around it; saving must keep every value the program does not know or
+// cannot read and give the same options again; the expansion is compared with a
+// model written here from its description.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +40,41 @@ const char* const kFieldNames[] = {
     "ZedEdodExtension",       "VavOdidoDefTokenOutput",  "VavOdidoTrace",          "VavOdidoNoLinePrepMacro",
     "VavOdidoOutFileCreation", "VavOdidoSimple",         "VavOdidoHairy",          "VavOdidoExtension",
 };
+
+// The model of loading: each of the sixteen values on its own.
+enum class Kind { kFlag, kIndex, kText };
+
+Kind KindOf(std::size_t field) {
+  if (field == 6) return Kind::kIndex;
+  return field == 7 || field == 8 || field >= 13 ? Kind::kText : Kind::kFlag;
+}
+
+bool Readable(std::size_t field, const yarel::StoredValue& value) {
+  return value.type == (KindOf(field) == Kind::kText ? yarel::StoredValue::Type::kString
+                                                     : yarel::StoredValue::Type::kInteger);
+}
+
+void Apply(std::size_t field, const yarel::StoredValue& value, yarel::GeneratorOptions& o) {
+  const bool flag = value.integer != 0;
+  switch (field) {
+    case 0: o.ZedEdodBacktrack = flag; break;
+    case 1: o.ZedEdodTraceDisplay = flag; break;
+    case 2: o.ZedEdodIdentUpperLower = flag; break;
+    case 3: o.VeduDavizfaced = flag; break;
+    case 4: o.ZedEdodNoLinePrepMacro = flag; break;
+    case 5: o.ZedEdod8Bits = flag; break;
+    case 6: o.ZedEdodOptimized = value.integer < 0 ? -1 : value.integer > 5 ? 5 : value.integer; break;
+    case 7: o.ZedEdodSkelton = value.text; break;
+    case 8: o.ZedEdodExtension = value.text; break;
+    case 9: o.VavOdidoDefTokenOutput = flag; break;
+    case 10: o.VavOdidoTrace = flag; break;
+    case 11: o.VavOdidoNoLinePrepMacro = flag; break;
+    case 12: o.VavOdidoOutFileCreation = flag; break;
+    case 13: o.VavOdidoSimple = value.text; break;
+    case 14: o.VavOdidoHairy = value.text; break;
+    case 15: o.VavOdidoExtension = value.text; break;
+  }
+}
 
 bool IsField(const std::string& name) {
   for (const char* field : kFieldNames)
@@ -98,6 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Put("TEV/Yarel.conf", text);
   yarel::GeneratorOptions options;
   Check(yarel::LoadGeneratorOptions(store, options).empty(), "a readable key reported as unreadable");
+  yarel::GeneratorOptions model;
+  for (std::size_t field = 0; field < std::size(kFieldNames); ++field) {
+    const yarel::StoredValue* stored = parsed.find(kFieldNames[field]);
+    if (stored != nullptr && Readable(field, *stored)) Apply(field, *stored, model);
+  }
+  Check(options == model, "the options loaded differ from the model");
   Check(yarel::SaveGeneratorOptions(store, options, false), "saving failed");
   yarel::GeneratorOptions again;
   yarel::LoadGeneratorOptions(store, again);
@@ -105,7 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const yarel::KeyRead saved = store.readKey(kKey);
   Check(saved.values.has_value(), "the saved key cannot be read");
   for (const yarel::NamedValue& value : parsed.values()) {
-    if (IsField(value.name)) continue;
+    // What was loaded is the default for a value that cannot be read: it stays too.
+    bool unreadable = false;
+    for (std::size_t field = 0; field < std::size(kFieldNames); ++field)
+      if (yarel::EqualsIgnoringCase(value.name, kFieldNames[field])) unreadable = !Readable(field, value.value);
+    if (IsField(value.name) && !unreadable) continue;
     const yarel::StoredValue* kept = saved.values->find(value.name);
     Check(kept != nullptr && SameValue(*kept, value.value), "value " + value.name + " was not kept");
   }

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev googletest                # test framework
   libbenchmark-dev                       # benchmark programs
   qt6-base-dev                           # the desktop program (Qt 6 Widgets)
+  qt6-translations-l10n                  # Qt's own dialogs in Japanese, like the windows
   fonts-ipafont-gothic fonts-dejavu-core # its Japanese window face and monospace progress face
   qt6-tools-dev                          # the optional form-designer plugin of its widgets
   xvfb xauth                             # running the desktop program without a display

@@ -50,6 +50,7 @@ CompileDriver::~CompileDriver() {
 }
 
 void CompileDriver::CompileFile(const std::string& path, const std::string& unitSourceName) {
+  if (stopped_) return;
   // A drop that arrives while another file is still being handled (a nested event
   // loop under a message box) waits too: the handling owns the current directory.
   if (busy_ || handling_) {
@@ -61,7 +62,7 @@ void CompileDriver::CompileFile(const std::string& path, const std::string& unit
 }
 
 void CompileDriver::ExecuteTimerTimer() {
-  if (busy_ || handling_) return;
+  if (busy_ || handling_ || stopped_) return;
   services_.setProgressText("");
   if (queue_.empty()) return;
   const QueueEntry entry = queue_.front();
@@ -69,8 +70,14 @@ void CompileDriver::ExecuteTimerTimer() {
     HandlingScope scope(handling_);
     handleFile(entry.path, entry.unitSourceName);
   }
-  // Whatever the handling queued went to the back, so the front is still this entry.
-  queue_.pop_front();
+  // Whatever the handling queued went to the back, so the front is still this entry
+  // (unless the queue was dropped meanwhile).
+  if (!stopped_) queue_.pop_front();
+}
+
+void CompileDriver::stopTakingFiles() {
+  stopped_ = true;
+  queue_.clear();
 }
 
 void CompileDriver::handleFile(const std::string& path, const std::string& unitSourceName) {
@@ -100,6 +107,7 @@ void CompileDriver::handleFile(const std::string& path, const std::string& unitS
       return;
     case FileAction::kSplitUnit: {
       std::vector<QueueEntry> entries = SplitUnit(path, services_.currentOptions(), services_);
+      if (stopped_) return;  // closed while the split showed a message
       for (QueueEntry& entry : entries) queue_.push_back(std::move(entry));
       return;
     }

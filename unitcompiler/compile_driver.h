@@ -66,6 +66,13 @@ class CompileDriver {
   // DriverServices::wakeOwner); does nothing otherwise.
   void runCompletionSteps();
 
+  // Ends the session's compiling when the program is closing: the waiting files
+  // are dropped and no file is taken from now on, neither a drop nor what a split
+  // in progress would queue. A generator that runs goes on to its end and
+  // completes as usual.
+  void stopTakingFiles();
+  bool takingFiles() const { return !stopped_; }
+
   bool busy() const { return busy_; }
   const std::deque<QueueEntry>& queue() const { return queue_; }
   // No generator runs, no file waits and no file is being handled.
@@ -84,6 +91,7 @@ class CompileDriver {
   // Owning thread only.
   bool busy_ = false;
   bool handling_ = false;  // a file is being handled (a split may show a message meanwhile)
+  bool stopped_ = false;   // stopTakingFiles was called
   std::deque<QueueEntry> queue_;
   std::shared_ptr<MessagesWindow> runningWindow_;
   std::thread worker_;

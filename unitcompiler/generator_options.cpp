@@ -1,8 +1,6 @@
 // GeneratorOptions: defaults, and Load and Save through a settings store.
 #include "generator_options.h"
 
-#include <array>
-#include <iterator>
 #include <variant>
 
 #include "settings_store.h"
@@ -44,36 +42,25 @@ std::int32_t ClampCompressionIndex(std::int32_t stored) {
   return stored > kLastCompressionIndex ? kLastCompressionIndex : stored;
 }
 
-// Applies one stored value; false when the reading has to stop here.
-bool LoadField(const Field& field, const StoredValue* stored, GeneratorOptions& options) {
-  if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
-    if (stored == nullptr || stored->type != StoredValue::Type::kInteger) return false;
-    options.**flag = stored->integer != 0;
-  } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {
-    if (stored == nullptr || stored->type != StoredValue::Type::kInteger) return false;
-    options.**number = ClampCompressionIndex(stored->integer);
-  } else {
-    auto text = std::get<std::string GeneratorOptions::*>(field.member);
-    if (stored == nullptr) {
-      options.*text = "";
-    } else if (stored->type == StoredValue::Type::kString) {
-      options.*text = stored->text;
-    } else {
-      return false;
-    }
-  }
-  return true;
+// What one stored value is to the field it is named after.
+enum class StoredState { kMissing, kReadable, kUnreadable };
+
+StoredState StateOf(const Field& field, const StoredValue* stored) {
+  if (stored == nullptr) return StoredState::kMissing;
+  const bool text = std::holds_alternative<std::string GeneratorOptions::*>(field.member);
+  const StoredValue::Type wanted = text ? StoredValue::Type::kString : StoredValue::Type::kInteger;
+  return stored->type == wanted ? StoredState::kReadable : StoredState::kUnreadable;
 }
 
-// Which fields a load of `key` applies: those before the value that stops the reading.
-std::array<bool, std::size(kFields)> AppliedFields(const KeyValues& key) {
-  std::array<bool, std::size(kFields)> applied{};
-  GeneratorOptions scratch;
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    if (!LoadField(kFields[i], key.find(kFields[i].name), scratch)) break;
-    applied[i] = true;
+// Puts a readable stored value into its field.
+void ApplyField(const Field& field, const StoredValue& stored, GeneratorOptions& options) {
+  if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
+    options.**flag = stored.integer != 0;
+  } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {
+    options.**number = ClampCompressionIndex(stored.integer);
+  } else {
+    options.*std::get<std::string GeneratorOptions::*>(field.member) = stored.text;
   }
-  return applied;
 }
 
 bool FieldEquals(const Field& field, const GeneratorOptions& a, const GeneratorOptions& b) {
@@ -99,8 +86,11 @@ std::string DefaultSkeletonPath(const char* fileName) {
 std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options) {
   const KeyRead key = store.readKey(kSettingsKey);
   if (!key.values) return key.problem;
+  // Each value stands alone: one that is missing or cannot be read leaves its
+  // option as it was and costs none of the others.
   for (const Field& field : kFields) {
-    if (!LoadField(field, key.values->find(field.name), options)) break;
+    const StoredValue* stored = key.values->find(field.name);
+    if (StateOf(field, stored) == StoredState::kReadable) ApplyField(field, *stored, options);
   }
   return {};
 }
@@ -108,24 +98,19 @@ std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested) {
   if (resetRequested) return store.deleteKey(kSettingsKey);
-  // A value that the load did not apply (it could not be read or was missing, or it
-  // came after one of those) left the default in its control; unless the user
-  // changed that option, the stored value is left exactly as it stands (or stays
-  // missing), so the next start shows what this one did and loses nothing.
+  // A stored value that cannot be read left the default in its control; unless the
+  // user changed that option, it is left exactly as it stands, so what the user
+  // stored is never replaced by a default the program only fell back to. Every
+  // other option is written, so a missing value is filled in.
   const KeyRead stored = store.readKey(kSettingsKey);
   if (!stored.problem.empty()) return false;
-  std::array<bool, std::size(kFields)> keepStored{};
-  if (stored.values) {
-    const auto applied = AppliedFields(*stored.values);
-    const GeneratorOptions defaults;
-    for (std::size_t i = 0; i < std::size(kFields); ++i) {
-      keepStored[i] = !applied[i] && FieldEquals(kFields[i], options, defaults);
-    }
-  }
+  const GeneratorOptions defaults;
   KeyValues values;
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    const Field& field = kFields[i];
-    if (keepStored[i]) continue;
+  for (const Field& field : kFields) {
+    if (stored.values && StateOf(field, stored.values->find(field.name)) == StoredState::kUnreadable &&
+        FieldEquals(field, options, defaults)) {
+      continue;
+    }
     if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {
       values.set(field.name, StoredValue::Integer(options.**flag ? 1 : 0));
     } else if (auto number = std::get_if<std::int32_t GeneratorOptions::*>(&field.member)) {

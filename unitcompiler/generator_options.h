@@ -41,21 +41,21 @@ struct GeneratorOptions {
   bool operator==(const GeneratorOptions&) const = default;
 };
 
-// Reads the stored settings into `options`, in the fixed order of the fields. When
-// the key does not exist, `options` stays as it is. A boolean or integer value that
-// is missing or not an integer ends the reading silently (the values read before it
-// stay applied); a missing text reads as the empty text; a text stored as another
-// type ends the reading too. A stored compression index below 0 reads as -1, one
-// above 5 as 5.
+// Reads the stored settings into `options`. When the key does not exist, `options`
+// stays as it is. Each value is read on its own: one that is missing or cannot be
+// read (a flag or number that is not an integer, a text that is not a string)
+// leaves its option as it is, and the values after it still load. A stored
+// compression index below 0 reads as -1, one above 5 as 5.
 // Returns, for the caller to show once, why the key exists but cannot be read (the
 // options then stay as they are, and a save will not replace it); empty otherwise.
 std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options);
 
 // Writes the sixteen values, unexpanded, into the key (creating it), or deletes the
-// key when `resetRequested` is set. A stored value that a load could not apply is
-// left as it stands (a missing one stays missing) unless its option now differs
-// from the default, so a damaged value costs no other value. Failures are not reported to the user (the settings
-// of this session are then lost); the result only tells the caller.
+// key when `resetRequested` is set. A stored value that cannot be read is left as
+// it stands unless its option now differs from the default (the user changed it),
+// so nothing the user stored is replaced by a fallback; values the program does not
+// know are kept. Failures are not reported to the user (the settings of this
+// session are then lost); the result only tells the caller.
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested);
 

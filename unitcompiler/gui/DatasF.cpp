@@ -104,6 +104,10 @@ void TDatas::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  if (!closed_) {
+    closed_ = true;
+    emit closed();
+  }
 }
 
 void TDatas::keyPressEvent(QKeyEvent* event) {

@@ -42,6 +42,10 @@ class TDatas : public QWidget {
   QWidget* Panel1;
   QPushButton* CloseBtn;
 
+ signals:
+  // The user has closed the window (after its run); it frees itself next.
+  void closed();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -59,6 +63,7 @@ class TDatas : public QWidget {
   std::shared_ptr<MessagesWindow> run_;
   QTimer* refreshTimer_;
   std::size_t shownLines_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace yarel::gui

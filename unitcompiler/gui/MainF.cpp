@@ -3,9 +3,12 @@
 // help services.
 #include "MainF.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -115,6 +119,8 @@ TMainForm::TMainForm(MainFormSetup setup, QWidget* parent)
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  // A key pressed at once goes to the default button, not to the first option.
+  CloseBtn->setFocus();
   // Said once; the defaults stand for this session and the file is left alone.
   if (!unreadable.empty()) showMessage("オプション設定を読み込めません。初期値を使います。(" + unreadable + ")", "エラー");
 }
@@ -124,7 +130,34 @@ TMainForm::~TMainForm() {
   // FormDestroy. A generator still running writes into a messages window; let it
   // end before anything goes away.
   driver_.reset();
+  saveSettings();
+}
+
+void TMainForm::saveSettings() {
+  if (settingsSaved_) return;
+  settingsSaved_ = true;
   if (settings_) SaveGeneratorOptions(*settings_, optionsFromControls(), resetRequested_);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (closed_) return;
+  closed_ = true;
+  // Nothing new starts once the window is gone; the run in progress ends in its
+  // own window, where the user reads its result.
+  ExecuteTimer->stop();
+  driver_->stopTakingFiles();
+  showQueue();
+  // The options are the user's as the window closes; saving now keeps them
+  // whatever becomes of the program while the run ends.
+  saveSettings();
+  endSessionIfDone();
+}
+
+void TMainForm::endSessionIfDone() {
+  if (!closed_ || sessionEnded_ || driver_->busy() || openMessagesWindows_ > 0) return;
+  sessionEnded_ = true;
+  emit sessionEnded();
 }
 
 void TMainForm::createControls() {
@@ -164,7 +197,9 @@ void TMainForm::createControls() {
   Opt_Bv = CheckBox(GroupBox1, "Opt_Bv", "-v 状態遷移情報を含んだ(.out)ファイルを出力させる", 8, 64, 289);
   Label2 = AutoSizeLabel(GroupBox1, "Label2", "-s スケルトンファイル(SIMPLE)：", 8, 88);
   SimpleEdit = Edit(GroupBox1, "SimpleEdit", 16, 104, 273);
-  SimpleBrowseBtn = Button(GroupBox1, "SimpleBrowseBtn", "参照(&S)", 293, 101, 59);
+  // Its own letter: the scanner's skeleton button has S already, and a letter two
+  // buttons share presses neither.
+  SimpleBrowseBtn = Button(GroupBox1, "SimpleBrowseBtn", "参照(&P)", 293, 101, 59);
   Label3 = AutoSizeLabel(GroupBox1, "Label3", "-h スケルトンファイル(HAIRY)：", 8, 136);
   HairyEdit = Edit(GroupBox1, "HairyEdit", 16, 152, 273);
   HairyBrowseBtn = Button(GroupBox1, "HairyBrowseBtn", "参照(&H)", 293, 149, 59);
@@ -305,8 +340,35 @@ void TMainForm::showMessage(const std::string& text, const std::string& caption)
 
 std::shared_ptr<MessagesWindow> TMainForm::newMessagesWindow() {
   auto* window = new TDatas(this);
+  ++openMessagesWindows_;
+  connect(window, &TDatas::closed, this, [this] {
+    --openMessagesWindows_;
+    endSessionIfDone();
+  });
+  placeMessagesWindow(window);
   window->show();
   return window->run();
+}
+
+QPoint CascadePosition(const QRect& previousFrame, const QSize& frameSize, const QRect& screen, int step) {
+  const QPoint next = previousFrame.topLeft() + QPoint(step, step);
+  if (screen.contains(QRect(next, frameSize))) return next;
+  return screen.topLeft();
+}
+
+void TMainForm::placeMessagesWindow(TDatas* window) {
+  // A window not shown yet has no frame: take the main window's frame around it.
+  const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                       frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+  const QSize frameSize = window->size().grownBy(frame);
+  // One title bar down and right: without a frame to measure, a usual title bar's height.
+  const int step = std::max(frame.top(), 24);
+  const QRect previous =
+      lastPlacedWindow_ && lastPlacedWindow_->isVisible() ? lastPlacedWindow_->frameGeometry() : frameGeometry();
+  const QScreen* screen = this->screen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(previous.topLeft(), frameSize);
+  window->move(CascadePosition(previous, frameSize, area, step));
+  lastPlacedWindow_ = window;
 }
 
 void TMainForm::wakeOwner() {
@@ -317,6 +379,7 @@ void TMainForm::wakeOwner() {
         if (!driver_) return;
         driver_->runCompletionSteps();
         showQueue();
+        endSessionIfDone();
       },
       Qt::QueuedConnection);
 }
@@ -337,6 +400,7 @@ void TMainForm::showQueue() {
 // Handlers
 
 void TMainForm::FileDropPanelFileDrop(int, int, const QString& fileName, int, int) {
+  // After the window has closed the driver takes no file.
   driver_->CompileFile(S(fileName));
   showQueue();
 }
@@ -408,8 +472,9 @@ void TMainForm::NewBtnClick() {
 void TMainForm::HelpImageMouseDown(Qt::MouseButton button) {
   if (button != Qt::LeftButton || !desktop_) return;
   for (const QString& name : {QStringLiteral("vavodido.txt"), QStringLiteral("zededod.txt")}) {
-    const QString document = dataFilePath(name);
-    desktop_->openDocument(document, QFileInfo(document).absolutePath());
+    // The viewer starts in the program's folder, not in the folder of the file
+    // last handled, which the driver made current.
+    desktop_->openDocument(dataFilePath(name), programDirectory_);
   }
 }
 

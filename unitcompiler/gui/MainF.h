@@ -6,10 +6,19 @@
 // ExecuteTimerTimer; a worker's wake-up comes back to this thread as a queued call
 // that runs the driver's completion step. Every job reads the options from the
 // controls at its start. The controls are loaded from the per-user settings when
-// the window is created and saved when it is destroyed (or the settings deleted
-// after an option reset).
+// the window is created and saved when it closes (or the settings deleted after an
+// option reset).
+//
+// Closing the window ends the session: the files still waiting are dropped, the
+// settings are saved, and a generator that runs goes on to its end in its
+// messages window. Once no generator runs and the last messages window has been
+// closed, the window says sessionEnded, on which the program ends.
 #pragma once
 
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -55,7 +64,7 @@ class TMainForm : public QWidget, private DriverServices {
   static constexpr int kOptimizeItems = 6;
 
   explicit TMainForm(MainFormSetup setup, QWidget* parent = nullptr);
-  // Waits for a running generator, then saves the options.
+  // Waits for a running generator, then saves the options unless a close did.
   ~TMainForm() override;
 
   // Hands files to the driver as one drop, in order (the command line's files).
@@ -67,6 +76,8 @@ class TMainForm : public QWidget, private DriverServices {
 
   const CompileDriver& driver() const { return *driver_; }
   int createdUnits() const { return createdUnits_; }
+  // Messages windows not yet closed.
+  int openMessagesWindows() const { return openMessagesWindows_; }
 
   // Event handlers, named after their control and event.
   void FileDropPanelFileDrop(int index, int count, const QString& fileName, int x, int y);
@@ -120,7 +131,13 @@ class TMainForm : public QWidget, private DriverServices {
   QPushButton* CloseBtn;
   QTimer* ExecuteTimer;
 
+ signals:
+  // The window has closed, no generator runs and every messages window has been
+  // closed: nothing of the session is left. Said once.
+  void sessionEnded();
+
  protected:
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -139,6 +156,11 @@ class TMainForm : public QWidget, private DriverServices {
   void setOptimizedIndex(int index);
   // The hidden pending-file list shows the driver's queue.
   void showQueue();
+  // Where a new messages window goes: see CascadePosition.
+  void placeMessagesWindow(TDatas* window);
+  void saveSettings();
+  // Says sessionEnded once the window has closed and nothing of its runs is left.
+  void endSessionIfDone();
   // Where a file shipped with the program is: beside it, else in its data directories.
   QString dataFilePath(const QString& name) const;
 
@@ -146,8 +168,20 @@ class TMainForm : public QWidget, private DriverServices {
   QString programDirectory_;
   DesktopServices* desktop_;
   bool resetRequested_ = false;
+  bool settingsSaved_ = false;
+  bool closed_ = false;
+  bool sessionEnded_ = false;
   int createdUnits_ = 0;
+  int openMessagesWindows_ = 0;
+  QPointer<TDatas> lastPlacedWindow_;
   std::unique_ptr<CompileDriver> driver_;
 };
+
+// The top left corner of a new messages window's frame of `frameSize`: one step
+// right of and below `previousFrame` (the last messages window placed that is still
+// open, else the main window), so that the title bars of the earlier windows stay
+// in sight. A window that would leave `screen` starts again at its top left
+// corner.
+QPoint CascadePosition(const QRect& previousFrame, const QSize& frameSize, const QRect& screen, int step);
 
 }  // namespace yarel::gui

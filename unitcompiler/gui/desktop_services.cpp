@@ -4,10 +4,21 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace yarel::gui {
+
+namespace {
+
+// What a title bar takes besides its caption: the window's icon, the close button
+// and the margins, with room for the window manager's own face being larger.
+constexpr int kTitleBarAllowance = 96;
+
+}  // namespace
 
 QString QtNameFilters(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
@@ -25,6 +36,16 @@ QString QtNameFilters(const QString& filter) {
 
 void QtDesktopServices::showMessage(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  // A message box has nothing to minimise or maximise; without those buttons its
+  // title bar keeps room for the caption.
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // A short text makes a box too narrow for its caption, which the window manager
+  // then cuts: the box is made as wide as the caption and its title bar's buttons.
+  if (auto* layout = qobject_cast<QGridLayout*>(box.layout())) {
+    const int width = box.fontMetrics().horizontalAdvance(caption) + kTitleBarAllowance;
+    layout->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), layout->rowCount(), 0, 1,
+                    layout->columnCount());
+  }
   box.exec();
 }
 
@@ -49,9 +70,15 @@ std::optional<QString> QtDesktopServices::chooseFile(QWidget* parent, const File
 }
 
 void QtDesktopServices::openDocument(const QString& path, const QString& workingDirectory) {
-  // The desktop's "open" starts the program in a directory of its own choosing;
-  // a document found by its full path does not depend on it.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // The desktop's own opener, started in the folder asked for. Qt's way to open a
+  // document starts it in the current folder, which the driver sets to the folder
+  // of the last file it handled.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (!opener.isEmpty() && QProcess::startDetached(opener, {path}, workingDirectory)) return;
+#else
   (void)workingDirectory;
+#endif
   QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -1,16 +1,18 @@
 // yarel, the desktop program: sets YAREL to its own directory, shows the main
 // window with the stored options and runs the event loop. Files named on the
-// command line are handled as one drop on the window, in order.
+// command line are handled as one drop on the window, in order. The program ends
+// when the main window's session does: the window has closed, the run it left
+// going has ended and the last messages window has been closed.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 #include <exception>
 
 #include "MainF.h"
+#include "application_setup.h"
 #include "desktop_services.h"
 #include "environment.h"
 #include "settings_store.h"
-#include "window_fonts.h"
 
 namespace {
 
@@ -24,9 +26,11 @@ class TApplication : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-      QMessageBox::critical(nullptr, applicationDisplayName(), QString::fromLocal8Bit(error.what()));
+      QMessageBox::critical(nullptr, QString::fromUtf8(yarel::gui::kApplicationTitle),
+                            QString::fromLocal8Bit(error.what()));
     } catch (...) {
-      QMessageBox::critical(nullptr, applicationDisplayName(), QStringLiteral("unknown exception"));
+      QMessageBox::critical(nullptr, QString::fromUtf8(yarel::gui::kApplicationTitle),
+                            QStringLiteral("unknown exception"));
     }
     return false;
   }
@@ -39,12 +43,7 @@ int main(int argc, char** argv) {
   const std::string programDirectory = yarel::SetProgramDirectoryVariable(argc > 0 ? argv[0] : nullptr);
 
   TApplication application(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("yarel"));
-  QApplication::setApplicationDisplayName(QStringLiteral("vavodido & zededod"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0"));
-  QApplication::setOrganizationName(QStringLiteral("VELDRIK"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/yarel/help.png")));
-  QApplication::setFont(yarel::gui::WindowFont());
+  yarel::gui::SetUpApplication(application);
 
   yarel::gui::QtDesktopServices desktop;
   yarel::gui::MainFormSetup setup;
@@ -53,6 +52,8 @@ int main(int argc, char** argv) {
                                                     : QString::fromStdString(programDirectory);
   setup.desktop = &desktop;
   yarel::gui::TMainForm mainForm(std::move(setup));
+  QObject::connect(&mainForm, &yarel::gui::TMainForm::sessionEnded, &application, &QCoreApplication::quit,
+                   Qt::QueuedConnection);
   mainForm.show();
 
   // Whatever Qt left of the command line names files.

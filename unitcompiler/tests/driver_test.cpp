@@ -137,10 +137,11 @@ class DriverTest : public ::testing::Test {
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Lets the running generator end and runs its completion step.
-  void completeRun() {
+  void completeRun() { completeRunOf(driver_); }
+  void completeRunOf(CompileDriver& driver) {
     generators_.release();
     ASSERT_TRUE(host_.waitForWake()) << "the worker never asked for its completion step";
-    driver_.runCompletionSteps();
+    driver.runCompletionSteps();
   }
 
   // Runs the driver the way the host's event loop does until nothing is left.
@@ -399,6 +400,43 @@ TEST_F(DriverTest, MissingDirectoryIsReportedAndNothingRuns) {
   EXPECT_EQ(host_.messages[0].rfind("エラー: ディレクトリ \"" + path("gone/") + "\"", 0), 0u) << host_.messages[0];
   EXPECT_TRUE(host_.windows.empty());
   EXPECT_TRUE(driver_.idle());
+}
+
+// The program is closing: what waits is dropped, the run in progress ends as
+// usual, and nothing starts afterwards, also from a split whose message was up.
+TEST_F(DriverTest, StoppingDropsTheWaitingFilesAndLetsTheRunEnd) {
+  generators_.hold();
+  driver_.CompileFile(path("a.l"));
+  driver_.CompileFile(path("b.y"));
+  driver_.CompileFile(path("c.ly"));
+  ASSERT_EQ(driver_.queue().size(), 2u);
+  driver_.stopTakingFiles();
+  EXPECT_TRUE(driver_.queue().empty());
+  EXPECT_TRUE(driver_.busy());
+  driver_.CompileFile(path("d.l"));
+  EXPECT_TRUE(driver_.queue().empty()) << "a late drop is not taken";
+  completeRun();
+  EXPECT_TRUE(host_.windows.at(0)->closeEnabled());
+  EXPECT_EQ(host_.windows[0]->ErrList.lines().back(), "[結果：成功]");
+  driver_.ExecuteTimerTimer();
+  EXPECT_TRUE(driver_.idle());
+  EXPECT_EQ(generators_.calls().size(), 1u);
+  EXPECT_EQ(host_.windows.size(), 1u);
+
+  // A unit taken by a tick whose split reports a problem while the window closes.
+  CompileDriver other(host_, generators_.entries());
+  writeFile(dir_ / "m.ly", "@BEGIN_YACC\n%%\n@END_YACC\n@BEGIN_LEX\n%%\n");
+  generators_.hold();
+  other.CompileFile(path("x.y"));
+  other.CompileFile(path("m.ly"));
+  completeRunOf(other);
+  host_.onMessage = [&other] { other.stopTakingFiles(); };
+  other.ExecuteTimerTimer();
+  host_.onMessage = nullptr;
+  EXPECT_TRUE(other.queue().empty());
+  EXPECT_TRUE(other.idle());
+  other.ExecuteTimerTimer();
+  EXPECT_EQ(generators_.calls().size(), 2u) << "the unit's grammar section is not compiled";
 }
 
 TEST(DriverLifetime, DestroyingTheDriverWaitsForItsRun) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "generator_options.h"
 #include "job_arguments.h"
@@ -135,59 +136,95 @@ TEST_F(SettingsTest, SaveKeepsOtherValuesOfTheKey) {
   EXPECT_NE(readFile(keyFile()).find("\nPicture=binary:00ff\n"), std::string::npos) << "unknown values survive";
 }
 
-TEST_F(SettingsTest, DamagedKeyLoadsUpToTheFirstBadNumber) {
-  struct Case {
-    const char* name;
-    std::size_t index;
-    const char* replacement;
-    // What is loaded: the complete options up to `appliedUpTo` (exclusive), defaults after it.
-    std::size_t appliedUpTo;
-  };
-  const Case cases[] = {
-      {"missing flag", 2, nullptr, 2},
-      {"flag stored as text", 0, "ZedEdodBacktrack=sz:\"1\"", 0},
-      {"compression index stored as text", 6, "ZedEdodOptimized=sz:\"4\"", 6},
-      {"unparsable number", 9, "VavOdidoDefTokenOutput=dword:yes", 9},
-      {"number out of range", 10, "VavOdidoTrace=dword:99999999999", 10},
-      {"unknown type", 12, "VavOdidoOutFileCreation=binary:01", 12},
-      {"text stored as a number", 14, "VavOdidoHairy=dword:3", 14},
-      {"text with a broken quote", 15, "VavOdidoExtension=sz:\"cpp", 15},
-      {"missing last text", 15, nullptr, 16},  // a missing text does not stop the reading
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    storeCompleteKeyWith(c.index, c.replacement);
-    const GeneratorOptions loaded = load();
-    // Compose the expectation field by field from the complete and the default options.
-    GeneratorOptions expected;
-    const GeneratorOptions complete = CompleteOptions();
-    const std::size_t n = c.appliedUpTo;
-    if (n > 0) expected.ZedEdodBacktrack = complete.ZedEdodBacktrack;
-    if (n > 1) expected.ZedEdodTraceDisplay = complete.ZedEdodTraceDisplay;
-    if (n > 2) expected.ZedEdodIdentUpperLower = complete.ZedEdodIdentUpperLower;
-    if (n > 3) expected.VeduDavizfaced = complete.VeduDavizfaced;
-    if (n > 4) expected.ZedEdodNoLinePrepMacro = complete.ZedEdodNoLinePrepMacro;
-    if (n > 5) expected.ZedEdod8Bits = complete.ZedEdod8Bits;
-    if (n > 6) expected.ZedEdodOptimized = complete.ZedEdodOptimized;
-    if (n > 7) expected.ZedEdodSkelton = complete.ZedEdodSkelton;
-    if (n > 8) expected.ZedEdodExtension = complete.ZedEdodExtension;
-    if (n > 9) expected.VavOdidoDefTokenOutput = complete.VavOdidoDefTokenOutput;
-    if (n > 10) expected.VavOdidoTrace = complete.VavOdidoTrace;
-    if (n > 11) expected.VavOdidoNoLinePrepMacro = complete.VavOdidoNoLinePrepMacro;
-    if (n > 12) expected.VavOdidoOutFileCreation = complete.VavOdidoOutFileCreation;
-    if (n > 13) expected.VavOdidoSimple = complete.VavOdidoSimple;
-    if (n > 14) expected.VavOdidoHairy = complete.VavOdidoHairy;
-    if (n > 15) expected.VavOdidoExtension = complete.VavOdidoExtension;
-    if (c.replacement == nullptr && c.index == 15) expected.VavOdidoExtension = "";
-    EXPECT_EQ(loaded, expected);
+// Copies the option stored at `index` (the order of kCompleteKey) from one record to another.
+void CopyOption(std::size_t index, const GeneratorOptions& from, GeneratorOptions& to) {
+  switch (index) {
+    case 0: to.ZedEdodBacktrack = from.ZedEdodBacktrack; break;
+    case 1: to.ZedEdodTraceDisplay = from.ZedEdodTraceDisplay; break;
+    case 2: to.ZedEdodIdentUpperLower = from.ZedEdodIdentUpperLower; break;
+    case 3: to.VeduDavizfaced = from.VeduDavizfaced; break;
+    case 4: to.ZedEdodNoLinePrepMacro = from.ZedEdodNoLinePrepMacro; break;
+    case 5: to.ZedEdod8Bits = from.ZedEdod8Bits; break;
+    case 6: to.ZedEdodOptimized = from.ZedEdodOptimized; break;
+    case 7: to.ZedEdodSkelton = from.ZedEdodSkelton; break;
+    case 8: to.ZedEdodExtension = from.ZedEdodExtension; break;
+    case 9: to.VavOdidoDefTokenOutput = from.VavOdidoDefTokenOutput; break;
+    case 10: to.VavOdidoTrace = from.VavOdidoTrace; break;
+    case 11: to.VavOdidoNoLinePrepMacro = from.VavOdidoNoLinePrepMacro; break;
+    case 12: to.VavOdidoOutFileCreation = from.VavOdidoOutFileCreation; break;
+    case 13: to.VavOdidoSimple = from.VavOdidoSimple; break;
+    case 14: to.VavOdidoHairy = from.VavOdidoHairy; break;
+    case 15: to.VavOdidoExtension = from.VavOdidoExtension; break;
   }
 }
 
-TEST_F(SettingsTest, MissingTextReadsAsEmptyAndReadingGoesOn) {
-  storeCompleteKeyWith(7, nullptr);  // ZedEdodSkelton
-  GeneratorOptions expected = CompleteOptions();
-  expected.ZedEdodSkelton = "";
-  EXPECT_EQ(load(), expected);
+bool IsTextOption(std::size_t index) { return index == 7 || index == 8 || index >= 13; }
+
+std::string NameOf(std::size_t index) {
+  const std::string line = kCompleteKey[index];
+  return line.substr(0, line.find('='));
+}
+
+// A damaged value in any place: it keeps its default, every other value loads; a
+// save keeps the damaged line as it stood and writes the user's changes, which the
+// next start loads; setting the damaged option replaces the line.
+TEST_F(SettingsTest, EachValueLoadsOnItsOwnAndADamagedOneCostsNothing) {
+  const std::vector<std::string> numberDamage = {"=dwo", "=sz:\"1\"", "=dword:yes", "=dword:99999999999",
+                                                 "=binary:01"};
+  const std::vector<std::string> textDamage = {"=dword:3", "=sz:\"cpp", "=sz:unquoted", "=binary:01"};
+  const GeneratorOptions complete = CompleteOptions();
+  const GeneratorOptions defaults;
+  for (std::size_t index = 0; index < std::size(kCompleteKey); ++index) {
+    std::vector<std::string> damages{""};  // "" stands for a missing value
+    for (const std::string& damage : IsTextOption(index) ? textDamage : numberDamage)
+      damages.push_back(NameOf(index) + damage);
+    for (const std::string& damaged : damages) {
+      SCOPED_TRACE(damaged.empty() ? "missing " + NameOf(index) : damaged);
+      storeCompleteKeyWith(index, damaged.empty() ? nullptr : damaged.c_str());
+      GeneratorOptions expected = complete;
+      CopyOption(index, defaults, expected);
+      GeneratorOptions options = load();
+      ASSERT_EQ(options, expected);
+
+      // The user changes another option in this run.
+      const std::size_t other = (index + 1) % std::size(kCompleteKey);
+      CopyOption(other, defaults, options);
+      CopyOption(other, defaults, expected);
+      ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+      const std::string saved = readFile(keyFile());
+      if (!damaged.empty()) {
+        EXPECT_NE(saved.find("\n" + damaged + "\n"), std::string::npos) << "kept as it stood:\n" << saved;
+      }
+      EXPECT_EQ(load(), expected) << "the next start loads the change and the rest\n" << saved;
+
+      // Setting the damaged option mends the key.
+      CopyOption(index, complete, options);
+      CopyOption(index, complete, expected);
+      ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
+      EXPECT_EQ(load(), expected);
+      EXPECT_NE(readFile(keyFile()).find("\n" + std::string(kCompleteKey[index]) + "\n"), std::string::npos);
+    }
+  }
+}
+
+// A file of junk loads the defaults; what the user sets in one run and in the
+// next is all there on the start after.
+TEST_F(SettingsTest, AFileOfJunkTakesTheChangesOfEveryRun) {
+  fs::create_directories(keyFile().parent_path());
+  const char junk[] = "\x7f" "ELF\x02\x01\x01\0\0garbage\n=x\nzz=\xff\xfe\n[broken\nVavOdido\n";
+  writeFile(keyFile(), std::string(junk, sizeof junk - 1));
+  EXPECT_EQ(load(), GeneratorOptions{});
+
+  GeneratorOptions first;
+  first.VavOdidoOutFileCreation = true;
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, first, false));
+  GeneratorOptions second = load();
+  EXPECT_EQ(second, first);
+  second.ZedEdodBacktrack = true;
+  second.VavOdidoExtension = "cpp";
+  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, second, false));
+  EXPECT_EQ(load(), second);
+  EXPECT_NE(readFile(keyFile()).find("\nzz="), std::string::npos) << "a value of another program stays";
 }
 
 TEST_F(SettingsTest, CompressionIndexOutOfRangeSelectsNoneOrTheLast) {
@@ -223,7 +260,7 @@ TEST_F(SettingsTest, HandEditedFileIsReadLeniently) {
   const GeneratorOptions loaded = load();
   EXPECT_TRUE(loaded.ZedEdodBacktrack);
   EXPECT_TRUE(loaded.ZedEdodTraceDisplay);
-  EXPECT_FALSE(loaded.ZedEdodIdentUpperLower);  // missing: reading stopped, default stays
+  EXPECT_FALSE(loaded.ZedEdodIdentUpperLower);  // missing: the default
 }
 
 TEST_F(SettingsTest, ResetDeletesTheKey) {
@@ -256,44 +293,6 @@ TEST_F(SettingsTest, FailedSaveKeepsTheOldKeyAndThrowsNothing) {
     fs::permissions(keyFile().parent_path(), fs::perms::owner_all);
     EXPECT_EQ(readFile(keyFile()), before);
   }
-}
-
-TEST_F(SettingsTest, ValuesALoadCouldNotApplySurviveTheSave) {
-  // One damaged value stops the load; the user's values after it are not lost by
-  // the save at exit, and the damaged one stays as it stood.
-  storeCompleteKeyWith(6, "ZedEdodOptimized=dwo");
-  GeneratorOptions options = load();
-  EXPECT_EQ(options.ZedEdodSkelton, GeneratorOptions{}.ZedEdodSkelton) << "the reading stopped";
-  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
-  const std::string after = readFile(keyFile());
-  for (std::size_t i = 0; i < std::size(kCompleteKey); ++i) {
-    const std::string line = i == 6 ? "ZedEdodOptimized=dwo" : kCompleteKey[i];
-    EXPECT_NE(after.find("\n" + line + "\n"), std::string::npos) << line << "\n" << after;
-  }
-  EXPECT_EQ(load(), options) << "the next start loads what this one did";
-
-  // An option the user changes in this run is written, loaded or not.
-  options.VavOdidoExtension = "cxx";
-  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
-  EXPECT_NE(readFile(keyFile()).find("\nVavOdidoExtension=sz:\"cxx\"\n"), std::string::npos);
-  EXPECT_NE(readFile(keyFile()).find("\nZedEdodOptimized=dwo\n"), std::string::npos);
-  options.ZedEdodOptimized = 2;
-  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
-  GeneratorOptions expected = CompleteOptions();
-  expected.ZedEdodOptimized = 2;
-  expected.VavOdidoExtension = "cxx";
-  EXPECT_EQ(load(), expected) << "mended, the whole key loads again";
-
-  // A missing value stays missing, and so do the values after it, until the user
-  // sets that option.
-  storeCompleteKeyWith(2, nullptr);
-  options = load();
-  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
-  EXPECT_EQ(load(), options);
-  EXPECT_EQ(readFile(keyFile()).find("ZedEdodIdentUpperLower"), std::string::npos);
-  options.ZedEdodIdentUpperLower = true;
-  ASSERT_TRUE(yarel::SaveGeneratorOptions(store_, options, false));
-  EXPECT_EQ(load(), CompleteOptions());
 }
 
 TEST_F(SettingsTest, KeyThatCannotBeReadIsNeverReplaced) {

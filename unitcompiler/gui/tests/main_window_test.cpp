@@ -1,6 +1,8 @@
 // The main window: its fixed frame, every control's place, text and font, the tab
-// order, the option binding (load, edit, save, reset), the browse buttons, new
-// units and the help picture.
+// order, the first focus and the accelerators, the option binding (load, edit,
+// save, reset), the browse buttons, new units and the help picture; the
+// application's set-up (titles, Qt's dialogs in Japanese).
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFontInfo>
@@ -8,9 +10,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
+#include <cstdlib>
+
+#include "application_setup.h"
 
 #include "desktop_fixture.h"
 #include "generator_options.h"
@@ -40,10 +48,28 @@ TEST_F(MainWindowTest, HasAFixedClientAreaWithoutMaximizeBox) {
   EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(flags & Qt::WindowSystemMenuHint);
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("VavOdido")));
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("ZedEdod")));
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("1.0")));
-  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("VELDRIK")));
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("VavOdido & ZedEdod GUI Compiler  Version 1.0  (c) VELDRIK"));
+}
+
+// Qt appends an application display name to every window title it is given;
+// the program sets none, so the titles are the windows' own texts.
+TEST(ApplicationSetUp, AddsNothingToTitlesAndLetsTheSessionDecideTheEnd) {
+  auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(application, nullptr);
+  SetUpApplication(*application);
+  QCoreApplication::setApplicationName(QStringLiteral("probe"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("probe")) << "a display name was set";
+  EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+}
+
+TEST(ApplicationSetUp, QtsOwnDialogsSpeakJapanese) {
+  QTranslator* translator = InstallQtJapanese(*QCoreApplication::instance());
+  ASSERT_NE(translator, nullptr) << "Qt's Japanese translation (qt6-translations-l10n) is missing";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
+            QStringLiteral("%1 は既に存在します。\n置き換えますか?"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), QStringLiteral("開く(&O)"));
+  QCoreApplication::removeTranslator(translator);
 }
 
 TEST_F(MainWindowTest, EveryControlStandsAtItsPlace) {
@@ -108,7 +134,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirTexts) {
       {"Opt_Bl", "-l ルーチンに # line プリプロセッサ行を挿入させない"},
       {"Opt_Bv", "-v 状態遷移情報を含んだ(.out)ファイルを出力させる"},
       {"Label2", "-s スケルトンファイル(SIMPLE)："},
-      {"SimpleBrowseBtn", "参照(&S)"},
+      {"SimpleBrowseBtn", "参照(&P)"},
       {"Label3", "-h スケルトンファイル(HAIRY)："},
       {"HairyBrowseBtn", "参照(&H)"},
       {"Label5", "出力する拡張子："},
@@ -167,6 +193,49 @@ TEST_F(MainWindowTest, TabOrderFollowsTheWindowThenEachGroup) {
     widget = widget->nextInFocusChain();
   } while (widget != form->CloseBtn && order.size() <= expected.size());
   EXPECT_EQ(order, expected);
+}
+
+// The window opens with the focus on its default button: a key pressed at once
+// must not toggle an option.
+TEST_F(MainWindowTest, StartsWithTheFocusOnTheCloseButton) {
+  auto form = makeForm();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  EXPECT_EQ(QApplication::focusWidget(), form->CloseBtn);
+}
+
+// Every accelerator of the window is its own, and each browse button opens its
+// dialog with Alt and its letter.
+TEST_F(MainWindowTest, EveryAcceleratorIsUniqueAndTheBrowseButtonsAnswerTheirs) {
+  auto form = makeForm();
+  QStringList letters;
+  for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+    const QString text = button->text();
+    const qsizetype amp = text.indexOf(QLatin1Char('&'));
+    if (amp < 0 || amp + 1 >= text.size()) continue;
+    const QString letter = text.mid(amp + 1, 1).toUpper();
+    EXPECT_FALSE(letters.contains(letter)) << "Alt+" << letter.toStdString() << " twice, at "
+                                           << button->objectName().toStdString();
+    letters.append(letter);
+  }
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  struct Accelerator {
+    Qt::Key key;
+    const char* title;
+  };
+  const Accelerator accelerators[] = {{Qt::Key_S, "zededod ｽｹﾙﾄﾝﾌｧｲﾙの参照"},
+                                      {Qt::Key_P, "vavodido simple ｽｹﾙﾄﾝﾌｧｲﾙの参照"},
+                                      {Qt::Key_H, "vavodido hairy ｽｹﾙﾄﾝﾌｧｲﾙの参照"}};
+  for (const Accelerator& a : accelerators) {
+    desktop.dialogs.clear();
+    QTest::keyClick(form.get(), a.key, Qt::AltModifier);
+    ASSERT_TRUE(yarel::test::WaitUntil([&] { return !desktop.dialogs.empty(); }, 2000)) << a.title;
+    EXPECT_EQ(desktop.dialogs.size(), 1u);
+    EXPECT_EQ(desktop.dialogs[0].title, QString::fromUtf8(a.title));
+  }
 }
 
 GeneratorOptions EditedOptions() {
@@ -332,6 +401,29 @@ TEST_F(MainWindowTest, BrowseStartsAtTheExpandedPathAndTakesTheChosenFile) {
   EXPECT_EQ(saved.VavOdidoHairy, "/chosen/vavodido.hai");
 }
 
+// The option reset's box is 146 pixels wide for its text; its caption was cut by
+// the window manager. The box now takes the caption's width and has no buttons
+// to minimise or maximise.
+TEST(QtDesktopServicesTest, AMessageBoxIsWideEnoughForItsCaption) {
+  const QString caption = QStringLiteral("ｵﾌﾟｼｮﾝ初期化");
+  bool seen = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (seen || !shown) return;
+    seen = true;
+    EXPECT_EQ(shown->windowTitle(), caption);
+    // The caption, and beside it the title bar's icon, close button and margins.
+    EXPECT_GE(shown->width(), shown->fontMetrics().horizontalAdvance(caption) + 110) << shown->width();
+    EXPECT_FALSE(shown->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    shown->button(QMessageBox::Ok)->click();
+  });
+  poll.start(10);
+  QtDesktopServices services;
+  services.showMessage(nullptr, QStringLiteral("再起動してください。"), caption);
+  EXPECT_TRUE(seen) << "no box was shown";
+}
+
 TEST(QtNameFiltersTest, KeepsTheDescriptionAndLetStarDotStarMeanEveryFile) {
   EXPECT_EQ(QtNameFilters(QStringLiteral("すべてのﾌｧｲﾙ(*.*)|*.*")), QStringLiteral("すべてのﾌｧｲﾙ(*.*) (*)"));
   EXPECT_EQ(QtNameFilters(QStringLiteral("vavodido&zededod(*.ly)|*.ly")),
@@ -440,7 +532,26 @@ TEST_F(MainWindowTest, InstalledTemplateAndDocumentsAreFoundInTheDataDirectory) 
   ASSERT_EQ(desktop.opened.size(), 2u);
   EXPECT_EQ(fs::path(desktop.opened[0].path.toStdString()), data / "vavodido.txt");
   EXPECT_EQ(fs::path(desktop.opened[1].path.toStdString()), data / "zededod.txt");
-  EXPECT_EQ(fs::path(desktop.opened[0].workingDirectory.toStdString()), data);
+  EXPECT_EQ(fs::path(desktop.opened[0].workingDirectory.toStdString()), programDirectory());
+}
+
+// The desktop's opener really starts in the folder asked for, not in the current
+// folder that the driver moves from file to file.
+TEST_F(MainWindowTest, DocumentsOpenWithTheGivenWorkingFolder) {
+  const fs::path bin = scratch.path() / "bin";
+  const fs::path record = scratch.path() / "opened.txt";
+  fs::create_directories(bin);
+  fs::create_directories(work());
+  writeFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$(pwd -P)\" \"$1\" > " + record.string() + ".tmp && mv " +
+                                  record.string() + ".tmp " + record.string() + "\n");
+  fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+  ScopedEnv path("PATH", (bin.string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "")).c_str());
+  yarel::test::CurrentDir elsewhere(work());
+  QtDesktopServices services;
+  services.openDocument(Q(programDirectory() / "vavodido.txt"), Q(programDirectory()));
+  ASSERT_TRUE(yarel::test::WaitUntil([&] { return fs::exists(record); }, 10000));
+  EXPECT_EQ(readFile(record),
+            fs::canonical(programDirectory()).string() + "\n" + (programDirectory() / "vavodido.txt").string() + "\n");
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // messages window that follows its run live, refuses to close until the run has
 // ended and then frees itself; the queue waits in the hidden list; the real
 // generators on a grammar, a failing grammar, a scanner specification and a unit;
-// files from the command line.
+// files from the command line; closing the main window while a run goes on; where
+// new messages windows are placed.
+#include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
@@ -217,6 +221,122 @@ TEST_F(RunsTest, ClosingTheMainWindowWaitsForTheRunningGenerator) {
   EXPECT_TRUE(window.isNull());
   // The options were saved on the way out.
   EXPECT_TRUE(fs::exists(settingsFile()));
+}
+
+// Closing the main window ends the session: what waits is dropped, the settings
+// are saved at once, the run in progress ends in its window, and the session is
+// over when that window, the last, has been closed.
+TEST_F(RunsTest, ClosingTheMainWindowDuringARunEndsTheSessionWithTheLastMessagesWindow) {
+  HeldGenerator generator;
+  auto form = makeForm(generator.entries());
+  QSignalSpy ended(form.get(), &TMainForm::sessionEnded);
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  for (const char* name : {"one.y", "two.y", "three.l"}) writeFile(work() / name, "");
+  dropFiles(*form, {work() / "one.y", work() / "two.y", work() / "three.l"});
+  ASSERT_TRUE(WaitUntil([&] { return generator.started() == 1; }));
+  QPointer<TDatas> window = messagesWindows(*form)[0];
+  QTest::mouseClick(form->Opt_Bv, Qt::LeftButton);  // changed in this run
+
+  QTest::mouseClick(form->CloseBtn, Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(window->isVisible()) << "the run goes on in its window";
+  EXPECT_EQ(form->RemFilesListBox->count(), 0) << "the waiting files are dropped";
+  GeneratorOptions saved;
+  FileSettingsStore store(settingsRoot());
+  LoadGeneratorOptions(store, saved);
+  EXPECT_TRUE(saved.VavOdidoOutFileCreation) << "saved as the window closed";
+  EXPECT_EQ(ended.count(), 0);
+  EXPECT_FALSE(window->close()) << "still running";
+
+  generator.release();
+  ASSERT_TRUE(WaitUntil([&] { return window->CloseBtn->isEnabled(); }));
+  EXPECT_EQ(lines(*window).last(), QStringLiteral("[結果：成功]"));
+  QTest::qWait(3 * static_cast<int>(kExecuteTimerInterval.count()));
+  EXPECT_EQ(generator.started(), 1) << "nothing queued runs after the window has gone";
+  EXPECT_EQ(messagesWindows(*form).size(), 1);
+  EXPECT_EQ(ended.count(), 0) << "the run's window is still open";
+
+  QTest::mouseClick(window->CloseBtn, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1 && window.isNull(); }));
+}
+
+TEST_F(RunsTest, TheSessionEndsWhenTheLastOfItsWindowsCloses) {
+  struct Case {
+    const char* what;
+    int runs;              // finished runs whose windows are open as the main window closes
+    bool closeFirstBefore;  // the first of them is closed before
+  };
+  const Case cases[] = {{"nothing open", 0, false}, {"two windows of finished runs", 2, false},
+                        {"one left of two", 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto form = makeForm(GeneratorEntries{[](auto&, auto&, auto) { return true; }, [](auto&, auto&, auto) { return true; }});
+    QSignalSpy ended(form.get(), &TMainForm::sessionEnded);
+    form->show();
+    std::vector<fs::path> files;
+    for (int i = 0; i < c.runs; ++i) files.push_back(work() / ("f" + std::to_string(i) + ".y"));
+    if (!files.empty()) dropFiles(*form, files);
+    ASSERT_TRUE(waitForIdle(*form));
+    QList<QPointer<TDatas>> windows;
+    for (TDatas* window : messagesWindows(*form)) windows.append(window);
+    ASSERT_EQ(windows.size(), c.runs);
+    if (c.closeFirstBefore) windows.takeFirst()->close();
+
+    form->close();
+    for (const QPointer<TDatas>& window : windows) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(ended.count(), 0);
+      window->close();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ended.count() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(ended.count(), 1) << "said once";
+  }
+}
+
+TEST(CascadePositionTest, StepsDownAndRightWithinTheScreen) {
+  const QRect screen(0, 0, 1920, 1080);
+  const QSize frame(710, 372);
+  struct Case {
+    QRect previous;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {QRect(600, 370, 707, 366), QPoint(624, 394)},   // below and right of the main window
+      {QRect(624, 394, 710, 372), QPoint(648, 418)},   // of the previous messages window
+      {QRect(1200, 300, 710, 372), QPoint(0, 0)},      // would leave the right edge
+      {QRect(600, 700, 710, 372), QPoint(0, 0)},       // would leave the bottom
+      {QRect(1186, 684, 710, 372), QPoint(1210, 708)}, // ends exactly at the corner
+  };
+  for (const Case& c : cases) EXPECT_EQ(CascadePosition(c.previous, frame, screen, 24), c.expected) << c.previous.x();
+  // A screen that does not start at 0,0 (a second monitor, a panel on the left).
+  EXPECT_EQ(CascadePosition(QRect(3000, 500, 700, 370), frame, QRect(1920, 40, 1280, 984), 24), QPoint(1920, 40));
+}
+
+// New messages windows neither cover each other nor the main window's title, and
+// stay on the screen however many runs there are.
+TEST_F(RunsTest, NewMessagesWindowsCascadeOnTheScreen) {
+  auto form = makeForm(GeneratorEntries{[](auto&, auto&, auto) { return true; }, [](auto&, auto&, auto) { return true; }});
+  form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  std::vector<fs::path> files;
+  for (int i = 0; i < 12; ++i) files.push_back(work() / ("f" + std::to_string(i) + ".y"));
+  dropFiles(*form, files);
+  ASSERT_TRUE(waitForIdle(*form));
+  const QList<TDatas*> windows = messagesWindows(*form);
+  ASSERT_EQ(windows.size(), 12);
+  const QRect screen = form->screen()->availableGeometry();
+  QPoint previous = form->frameGeometry().topLeft();
+  for (TDatas* window : windows) {
+    const QRect frame = window->frameGeometry();
+    EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y();
+    EXPECT_TRUE(frame.topLeft() == previous + QPoint(24, 24) || frame.topLeft() == screen.topLeft())
+        << frame.x() << "," << frame.y();
+    previous = frame.topLeft();
+  }
+  EXPECT_NE(windows[0]->pos(), form->pos());
+  EXPECT_NE(windows[1]->pos(), windows[0]->pos());
 }
 
 }  // namespace

@@ -84,9 +84,9 @@ step=0
 run_pair() {
   step=$((step + 1))
   local sub=${3:-.}
-  (cd "$case_dir/lin/$sub" && P=$LINUX_PROGRAMS W="" bash -c "$1" \
+  (cd "$case_dir/lin/$sub" && P=$LINUX_PROGRAMS W="" bash -c "$1" </dev/null \
     >"$case_dir/lin.$step.out" 2>"$case_dir/lin.$step.err"; echo $? >"$case_dir/lin.$step.status")
-  (cd "$case_dir/win/$sub" && P=$WINE_PROGRAMS W=wine bash -c "$2" \
+  (cd "$case_dir/win/$sub" && P=$WINE_PROGRAMS W=wine bash -c "$2" </dev/null \
     >"$case_dir/win.$step.out" 2>"$case_dir/win.$step.err"; echo $? >"$case_dir/win.$step.status")
 }
 
@@ -189,9 +189,9 @@ case_names() {
   # no counterpart here): an output over the input is refused, the input stays.
   local before
   before=$(cat "$case_dir/win/Calc.y" "$case_dir/win/Words.l" | cksum)
-  (cd "$case_dir/win" && wine "$WINE_PROGRAMS/vavodido.exe" -o CALC.Y Calc.y >/dev/null 2>&1)
+  (cd "$case_dir/win" && wine "$WINE_PROGRAMS/vavodido.exe" -o CALC.Y Calc.y </dev/null >/dev/null 2>&1)
   [ $? = 2 ] || fail "vavodido -o CALC.Y Calc.y was not refused"
-  (cd "$case_dir/win" && wine "$WINE_PROGRAMS/zededod.exe" -oWORDS.L Words.l >/dev/null 2>&1)
+  (cd "$case_dir/win" && wine "$WINE_PROGRAMS/zededod.exe" -oWORDS.L Words.l </dev/null >/dev/null 2>&1)
   [ $? = 1 ] || fail "zededod -oWORDS.L Words.l was not refused"
   [ "$(cat "$case_dir/win/Calc.y" "$case_dir/win/Words.l" | cksum)" = "$before" ] ||
     fail "an input was written over through a name in another case"
@@ -251,10 +251,11 @@ case_zip() {
   (cd "$case_dir/unpacked" && cmake -E tar xf "$zip")
   local top
   top=$(ls "$case_dir/unpacked")
-  local listing
-  listing=$(cd "$case_dir/unpacked/$top" && find . | sort | tr '\n' ' ')
-  local expected=". ./Yarel.unt ./vavodido.exe ./vavodido.hai ./vavodido.sim ./vavodido.txt ./yarelc.exe "
-  expected+="./zededod.exe ./zededod.ske ./zededod.txt "
+  # The three programs and the files that ship beside them (data/CMakeLists.txt).
+  local listing expected
+  listing=$(cd "$case_dir/unpacked/$top" && find . -mindepth 1 | sort | tr '\n' ' ')
+  expected=$(cd "$SOURCE_DIR/data" && ls ./*.sim ./*.hai ./*.ske ./*.unt ./*.txt | grep -vx './CMakeLists.txt' |
+    cat - <(printf './%s.exe\n' vavodido zededod yarelc) | sort | tr '\n' ' ')
   [ "$listing" = "$expected" ] || fail "the ZIP holds: $listing; expected: $expected"
   local unpacked=$case_dir/unpacked/$top
   both "$calc_y" calc.y
@@ -309,8 +310,8 @@ case_settings() {
       printf '"%s"="%s"\r\n' "$name" "${value//\//\\\\}" >>"$reg"
     fi
   done
-  wine reg delete "$key" /f >/dev/null 2>&1
-  wine reg import "$(winpath "$reg")" >/dev/null 2>&1 || fail "reg import failed"
+  wine reg delete "$key" /f </dev/null >/dev/null 2>&1
+  wine reg import "$(winpath "$reg")" </dev/null >/dev/null 2>&1 || fail "reg import failed"
   fold_programs "$WINE_PROGRAMS"
   export XDG_CONFIG_HOME=$case_dir/config
   run_pair '$P/yarelc --print-args words.l' '$W $P/yarelc.exe --print-args words.l'
@@ -318,7 +319,7 @@ case_settings() {
   run_pair '$P/yarelc calc.y words.l' '$W $P/yarelc.exe calc.y words.l'
   # Without the key (or the file) every setting is at its default.
   rm "$conf"
-  wine reg delete "$key" /f >/dev/null 2>&1 || fail "reg delete failed"
+  wine reg delete "$key" /f </dev/null >/dev/null 2>&1 || fail "reg delete failed"
   run_pair '$P/yarelc --print-args words.l' '$W $P/yarelc.exe --print-args words.l'
   end_case
 }
@@ -371,14 +372,14 @@ case_unit() {
 case_registry() {
   # The registry store itself: writing, reading back, keeping what it does not
   # write, deleting (the desktop program's part, which yarelc never does).
-  wine "$REGISTRY_CHECK" || fail "registry_store_check"
+  wine "$REGISTRY_CHECK" </dev/null || fail "registry_store_check"
 }
 
 case "${1:-}" in
   prefix)
     # The prefix is made once and reused; its first start takes the longest.
     mkdir -p "$(dirname "$WINEPREFIX")"
-    wineboot --init >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+    wineboot --init </dev/null >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
     wineserver --wait
     # A server that stays up spares every program of the table its start (some
     # seconds each); it ends ten minutes after its last program, should "stop"

@@ -13,7 +13,10 @@ if [ -z "$host_vavodido" ]; then
   cmake --build build-host --target vavodido
   host_vavodido=$PWD/build-host/bin/vavodido
 fi
-cmake -S . -B build-mingw -G Ninja -DYAREL_WERROR=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DYAREL_HOST_VAVODIDO="$host_vavodido" "$@" >/dev/null
+# The toolchain is chosen once, when the tree is made.
+toolchain=()
+[ -f build-mingw/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B build-mingw -G Ninja -DYAREL_WERROR=ON "${toolchain[@]}" -DYAREL_HOST_VAVODIDO="$host_vavodido" "$@" \
+  >/dev/null
 cmake --build build-mingw
 (cd build-mingw && cpack -G ZIP >/dev/null && ls -1 "$PWD"/*.zip)

@@ -47,12 +47,12 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::string ProgramExecutablePath(const char* argv0) {
+  std::error_code error;
 #ifdef _WIN32
   char buffer[MAX_PATH * 4];
   const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   if (length > 0 && length < sizeof buffer) return std::string(buffer, length);
 #else
-  std::error_code error;
   const fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (!error && self.is_absolute()) return self.string();
 #endif

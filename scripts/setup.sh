@@ -16,6 +16,8 @@ packages=(
   dpkg-dev                               # the Debian package's dependencies (dpkg-shlibdeps)
   desktop-file-utils shared-mime-info    # checking the menu entry and the unit file type
   groff-base                             # checking the manual pages
+  g++-mingw-w64-x86-64-posix             # cross-building the command-line programs for Windows
+  wine wine64                            # running them in the tests (no display needed)
 )
 
 missing=()

@@ -25,7 +25,9 @@
 #include "output_file.h"
 #include "text_file.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "registry_store.h"
+#else
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -300,7 +302,12 @@ fs::path UserConfigDirectory() {
 }
 
 std::unique_ptr<SettingsStore> OpenUserSettingsStore() {
+#ifdef _WIN32
+  // Where the key was always kept on Windows: the user's part of the registry.
+  return std::make_unique<RegistrySettingsStore>();
+#else
   return std::make_unique<FileSettingsStore>(UserConfigDirectory());
+#endif
 }
 
 }  // namespace yarel

@@ -92,7 +92,8 @@ class FileSettingsStore : public SettingsStore {
 // else $HOME/.config. Empty when neither can be found.
 std::filesystem::path UserConfigDirectory();
 
-// The store the programs use for the current user.
+// The store the programs use for the current user: on Windows the registry
+// (registry_store.h), elsewhere a FileSettingsStore in UserConfigDirectory().
 std::unique_ptr<SettingsStore> OpenUserSettingsStore();
 
 // The text form of a key and back; exposed for the tests and for tools.

@@ -15,7 +15,6 @@
 #endif
 
 #include "compile_driver.h"
-#include "generator_program.h"
 #include "console_host.h"
 #include "environment.h"
 #include "generator_program.h"
@@ -26,6 +25,15 @@
 #include "zededod.h"
 
 namespace {
+
+// Where the stored settings are, and the separator in the skeleton defaults.
+#ifdef _WIN32
+#define YARELC_SETTINGS_PLACE "the registry key HKEY_CURRENT_USER\\Software\\TEV\\Yarel"
+#define YARELC_SEPARATOR "\\"
+#else
+#define YARELC_SETTINGS_PLACE "$XDG_CONFIG_HOME/TEV/Yarel.conf"
+#define YARELC_SEPARATOR "/"
+#endif
 
 constexpr const char* kUsage =
     "usage: yarelc [OPTION]... FILE...\n"
@@ -48,8 +56,8 @@ constexpr const char* kUsage =
     "  --version          print the version and exit\n"
     "  --                 every following word is a FILE\n"
     "\n"
-    "Settings for --set (stored in $XDG_CONFIG_HOME/TEV/Yarel.conf; flags take\n"
-    "0/1, true/false, on/off or yes/no):\n"
+    "Settings for --set (flags take 0/1, true/false, on/off or yes/no; stored in\n"
+    YARELC_SETTINGS_PLACE "):\n"
     "  ZedEdodBacktrack         scanner -b: backtracking report lex.bck\n"
     "  ZedEdodTraceDisplay      scanner -d: trace output in the scanner\n"
     "  ZedEdodIdentUpperLower   scanner -i: ignore letter case\n"
@@ -57,14 +65,14 @@ constexpr const char* kUsage =
     "  ZedEdodNoLinePrepMacro   scanner -L: no #line directives\n"
     "  ZedEdod8Bits             scanner -8: 8-bit characters\n"
     "  ZedEdodOptimized         0..5: -Cem, -Cm, -Ce, -C, -Cfe, -Cf\n"
-    "  ZedEdodSkelton           scanner skeleton (default $(YAREL)/zededod.ske)\n"
+    "  ZedEdodSkelton           scanner skeleton (default $(YAREL)" YARELC_SEPARATOR "zededod.ske)\n"
     "  ZedEdodExtension         extension of the scanner output (default c)\n"
     "  VavOdidoDefTokenOutput   parser -d: token header\n"
     "  VavOdidoTrace            parser -t: trace code\n"
     "  VavOdidoNoLinePrepMacro  parser -l: no #line directives\n"
     "  VavOdidoOutFileCreation  parser -v: state report\n"
-    "  VavOdidoSimple           simple parser skeleton (default $(YAREL)/vavodido.sim)\n"
-    "  VavOdidoHairy            hairy parser skeleton (default $(YAREL)/vavodido.hai)\n"
+    "  VavOdidoSimple           simple parser skeleton (default $(YAREL)" YARELC_SEPARATOR "vavodido.sim)\n"
+    "  VavOdidoHairy            hairy parser skeleton (default $(YAREL)" YARELC_SEPARATOR "vavodido.hai)\n"
     "  VavOdidoExtension        extension of the parser output (default c)\n"
     "$(NAME) in a skeleton path is replaced by the environment variable NAME; YAREL\n"
     "is the directory of this program.\n";

@@ -122,6 +122,14 @@ class Explainer {
     return bitTest(itemFirst_.data() + static_cast<std::size_t>(item) * words_, token);
   }
   bool suffixNullable(int item) const { return itemNullable_[static_cast<std::size_t>(item)] != 0; }
+  // Some token can begin both the rest of the item and the nonterminal.
+  bool sharesFirst(int item, int nonterminal) const {
+    const BitWord* a = itemFirst_.data() + static_cast<std::size_t>(item) * words_;
+    const BitWord* b = first_.data() + static_cast<std::size_t>(nonterminal - g_.ntokens) * words_;
+    for (int w = 0; w < words_; ++w)
+      if (a[w] & b[w]) return true;
+    return false;
+  }
   const char* name(int symbol) const { return g_.tags[static_cast<std::size_t>(symbol)].c_str(); }
   template <typename F>
   void forEachRule(int nonterminal, F&& f) const {
@@ -815,17 +823,23 @@ bool Explainer::unifyingSearch(const Prefix& prefix, int token, const int items[
       next.cost += 2;
       add(std::move(next));
     }
-    // Open a rule before a nonterminal.
+    // Open a rule before a nonterminal. When both parsers expect the same
+    // symbol, shifting it in both is what usually unifies; opening rules
+    // there stays possible but comes later.
+    const int openCost = x[0] == x[1] ? 4 : 1;
     for (int k = 0; k < 2; ++k) {
       if (x[k] < g_.ntokens) continue;
       const int need = required(1 - k);
+      const int other = x[1 - k];
       forEachRule(x[k], [&](int rule) {
         const int first = g_.rrhs[static_cast<std::size_t>(rule)];
         if (need == -1 && !suffixNullable(first)) return;
         if (need >= 0 && !suffixStartsWith(first, need) && !suffixNullable(first)) return;
+        // Whatever both parsers shift next must be able to begin both.
+        if (need == -2 && !suffixNullable(first) && !nullable(other) && !sharesFirst(first, other)) return;
         Configuration next = c;
         next.sims[k].frames.push_back({first, c.position, -1});
-        next.cost += 1;
+        next.cost += openCost;
         add(std::move(next));
       });
     }

@@ -299,9 +299,12 @@ void Explainer::collectConflicts(int state) {
     const bool shifts = bitTest(shifted.data(), t);
     if (conflict.rules.empty() || (conflict.rules.size() == 1 && !shifts)) continue;
     std::sort(conflict.rules.begin(), conflict.rules.end());
-    if (shifts)
+    if (shifts) {
       for (int item : closure(state))
         if (symbolAt(item) == t) conflict.shiftItems.push_back(static_cast<std::int16_t>(item));
+      // Only the end of input after the start symbol is shifted without an item.
+      conflict.accept = conflict.shiftItems.empty();
+    }
     run_.explanations.conflicts.push_back(std::move(conflict));
   }
 }
@@ -528,6 +531,21 @@ bool Explainer::exampleFromPath(const std::vector<PathStep>& path, int token, bo
   return true;
 }
 
+// The rules of a tree in preorder, leaves as their negated symbols.
+std::vector<int> ruleSignature(const Trees& trees, int root) {
+  std::vector<int> out;
+  std::vector<int> open{root};
+  while (!open.empty()) {
+    const int n = open.back();
+    open.pop_back();
+    const TreeNode& node = trees[n];
+    out.push_back(node.rule == 0 ? -node.symbol - 1 : node.rule);
+    std::vector<int> children = trees.children(node.children);
+    open.insert(open.end(), children.rbegin(), children.rend());
+  }
+  return out;
+}
+
 // The leaves (or, with `derivation`, the bracketed tree) with the marker
 // before leaf number `marker`.
 std::string Explainer::render(const Trees& trees, int root, int marker, bool derivation) const {
@@ -558,7 +576,7 @@ std::string Explainer::render(const Trees& trees, int root, int marker, bool der
     std::size_t insertAt = out.size();
     if (derivation)
       while (insertAt >= 2 && out.compare(insertAt - 2, 2, " ]") == 0) insertAt -= 2;
-    out.insert(insertAt, " .");
+    out.insert(insertAt, insertAt == 0 ? "." : " .");
   }
   return out;
 }
@@ -728,6 +746,17 @@ bool Explainer::unifyingSearch(const Prefix& prefix, int token, const int items[
     return false;
   };
 
+  // Two finished parsers: their trees, when they differ (by their rules; two
+  // rules alike in text still make two derivations), are the example.
+  auto succeed = [&](const Configuration& c) {
+    const int roots[2] = {trees.children(c.sims[0].frames.back().children).front(),
+                          trees.children(c.sims[1].frames.back().children).front()};
+    if (ruleSignature(trees, roots[0]) == ruleSignature(trees, roots[1])) return false;
+    conflict.form = render(trees, roots[0], n, false);
+    for (int k = 0; k < 2; ++k) conflict.derivation[k] = render(trees, roots[k], n, true);
+    return true;
+  };
+
   std::size_t expansions = 0;
   while (!queue.empty()) {
     if (configurations.size() > kMaxConfigurations) {
@@ -743,6 +772,11 @@ bool Explainer::unifyingSearch(const Prefix& prefix, int token, const int items[
     queue.pop();
     Configuration c = configurations[static_cast<std::size_t>(index)];
     if (!seen.insert(keyOf(c)).second) continue;
+
+    if (c.tokenShifted && simKey(c.sims[0]) == simKey(c.sims[1])) {
+      Configuration finished = c;
+      if (finishTogether(finished) && succeed(finished)) return true;
+    }
 
     // A pending tree gets each parent its prefix state offers.
     bool branched = false;
@@ -777,30 +811,9 @@ bool Explainer::unifyingSearch(const Prefix& prefix, int token, const int items[
     const bool done1 = isDone(c.sims[1]);
     if (done0 && done1) {
       if (!c.tokenShifted && token != 0) continue;
-      const int roots[2] = {trees.children(c.sims[0].frames.back().children).front(),
-                            trees.children(c.sims[1].frames.back().children).front()};
-      std::string derivations[2] = {render(trees, roots[0], n, true), render(trees, roots[1], n, true)};
-      if (derivations[0] == derivations[1]) continue;
-      conflict.form = render(trees, roots[0], n, false);
-      conflict.derivation[0] = std::move(derivations[0]);
-      conflict.derivation[1] = std::move(derivations[1]);
-      return true;
+      if (succeed(c)) return true;
+      continue;
     }
-    if (c.tokenShifted && simKey(c.sims[0]) == simKey(c.sims[1])) {
-      Configuration finished = c;
-      if (finishTogether(finished)) {
-        const int roots[2] = {trees.children(finished.sims[0].frames.back().children).front(),
-                              trees.children(finished.sims[1].frames.back().children).front()};
-        std::string derivations[2] = {render(trees, roots[0], n, true), render(trees, roots[1], n, true)};
-        if (derivations[0] != derivations[1]) {
-          conflict.form = render(trees, roots[0], n, false);
-          conflict.derivation[0] = std::move(derivations[0]);
-          conflict.derivation[1] = std::move(derivations[1]);
-          return true;
-        }
-      }
-    }
-
     const int x[2] = {done0 ? -1 : nextSymbol(c.sims[0]), done1 ? -1 : nextSymbol(c.sims[1])};
     // The symbol that must come next, when one is known: the conflict's token
     // first, then what a parser about to shift a token needs.
@@ -860,10 +873,11 @@ void Explainer::explain(ConflictExplanation& conflict) {
     return i;
   };
   const bool shift = !conflict.shiftItems.empty();
-  // The first choice: the shift, else the first reduction; the second: the
-  // (next) reduction.
-  const int items[2] = {shift ? conflict.shiftItems.front() : endItem(conflict.rules[0]),
-                        endItem(shift ? conflict.rules[0] : conflict.rules[1])};
+  const bool firstIsReduction = !shift && !conflict.accept;
+  // The first choice: the shift (or accepting), else the first reduction; the
+  // second: the (next) reduction.
+  const int items[2] = {shift ? conflict.shiftItems.front() : firstIsReduction ? endItem(conflict.rules[0]) : -1,
+                        endItem(firstIsReduction ? conflict.rules[1] : conflict.rules[0])};
 
   // The reduction needs the token after its rule, so its path leads.
   std::vector<PathStep> reducePath = shortestPath(state, items[1], true, token, nullptr);
@@ -872,17 +886,25 @@ void Explainer::explain(ConflictExplanation& conflict) {
     return;
   }
   const Prefix prefix = prefixOf(reducePath);
-  std::vector<PathStep> otherPath = shortestPath(state, items[0], !shift, token, &prefix);
-  if (otherPath.empty()) {
-    conflict.ownPrefix = true;
-    otherPath = shortestPath(state, items[0], !shift, token, nullptr);
-  }
-
   std::string path;
   for (int symbol : prefix.symbols) path += std::string(name(symbol)) + " ";
   path += ".";
   if (token != 0) path += std::string(" ") + name(token);
   conflict.path = path;
+
+  if (conflict.accept) {
+    // Accepting takes the input as it stands: the prefix is the whole example.
+    conflict.why = "the other choice accepts the input here";
+    conflict.example[0] = path;
+    if (!exampleFromPath(reducePath, token, false, conflict.example[1], conflict.derivation[1]))
+      conflict.example[1] = path;
+    return;
+  }
+  std::vector<PathStep> otherPath = shortestPath(state, items[0], !shift, token, &prefix);
+  if (otherPath.empty()) {
+    conflict.ownPrefix = true;
+    otherPath = shortestPath(state, items[0], !shift, token, nullptr);
+  }
 
   const auto now = run_.clock();
   const auto conflictDeadline = now + std::chrono::milliseconds(run_.options.explainConflictMs);
@@ -983,14 +1005,14 @@ std::string Writer::item(int item) const {
 }
 
 std::string Writer::kind(const ConflictExplanation& conflict) const {
-  if (conflict.shiftItems.empty()) return "reduce/reduce";
+  if (conflict.shiftItems.empty() && !conflict.accept) return "reduce/reduce";
   return conflict.rules.size() > 1 ? "shift/reduce and reduce/reduce" : "shift/reduce";
 }
 
 // The label of the first (shift, or the first reduction) or second choice.
 std::string Writer::choice(const ConflictExplanation& conflict, int which) const {
-  const bool shift = !conflict.shiftItems.empty();
-  if (which == 0 && shift) return "shift";
+  const bool shift = !conflict.shiftItems.empty() || conflict.accept;
+  if (which == 0 && shift) return conflict.accept ? "accept" : "shift";
   return format("reduce %d", conflict.rules[static_cast<std::size_t>(shift ? 0 : which)]);
 }
 
@@ -1000,7 +1022,7 @@ std::string Writer::choice(const ConflictExplanation& conflict, int which) const
 Outcome Writer::outcome(const ConflictExplanation& conflict) const {
   Outcome result;
   const int t = conflict.token;
-  bool shiftStands = !conflict.shiftItems.empty();
+  bool shiftStands = !conflict.shiftItems.empty() || conflict.accept;
   bool error = false;
   std::vector<int> left;  // rules that keep the token
   bool decided = false;
@@ -1033,7 +1055,7 @@ Outcome Writer::outcome(const ConflictExplanation& conflict) const {
   }
   result.byPrecedenceOnly = decided && (shiftStands ? left.empty() : left.size() <= 1);
   if (shiftStands)
-    result.action = format("shift %s", name(t));
+    result.action = conflict.accept ? std::string("accept") : format("shift %s", name(t));
   else if (!left.empty())
     result.action = format("reduce by rule %d", *std::min_element(left.begin(), left.end()));
   else
@@ -1048,6 +1070,7 @@ void Writer::writeState(int state) {
     if (conflict.state != state) continue;
     put(format("\nState %d on %s: %s conflict\n", state, name(conflict.token), kind(conflict).c_str()));
     for (std::int16_t shiftItem : conflict.shiftItems) put(format("    %-10s %s\n", "shift", item(shiftItem).c_str()));
+    if (conflict.accept) put(format("    %-10s the input ends after %s\n", "accept", name(g_.startSymbol)));
     for (std::int16_t rule : conflict.rules) {
       int end = g_.rrhs[static_cast<std::size_t>(rule)];
       while (g_.ritem[static_cast<std::size_t>(end)] >= 0) ++end;
@@ -1078,7 +1101,9 @@ void Writer::message(const ConflictExplanation& conflict) {
   const bool shift = !conflict.shiftItems.empty();
   const int reduceRule = conflict.rules.front();
   std::string between;
-  if (shift) {
+  if (conflict.accept) {
+    between = format("accept and rule %d", reduceRule);
+  } else if (shift) {
     int end = conflict.shiftItems.front();
     while (g_.ritem[static_cast<std::size_t>(end)] >= 0) ++end;
     between = format("shift (rule %d) and rule %d", -g_.ritem[static_cast<std::size_t>(end)], reduceRule);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "data_files.h"
 #include "file_name_case.h"
@@ -253,7 +254,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
   const bool stopAtOperand = std::getenv("_POSIX_OPTION_ORDER") != nullptr;
   const std::string& program = argv[0];
   std::vector<std::string> operands;
-  std::string badBudget;
+  std::optional<std::string> badBudget;
 
   std::size_t i = 1;
   for (; i < argv.size(); ++i) {
@@ -317,10 +318,10 @@ void Run::scanOptions(std::vector<std::string>& argv) {
   }
   for (; i < argv.size(); ++i) operands.push_back(argv[i]);
 
-  if (!badBudget.empty())
+  if (badBudget)
     fatal_errorf("invalid time budget `%s' for -X: milliseconds per conflict, optionally a comma and "
                  "milliseconds per run",
-                 badBudget.c_str());
+                 badBudget->c_str());
   if (operands.empty()) fatal_error("grammar file not specified");
   grammarFileName = operands[0];
   displaySource_ = unitSourceName.empty() ? grammarFileName : unitSourceName;

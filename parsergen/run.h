@@ -244,6 +244,9 @@ struct ConflictExplanation {
   int state = 0;
   int token = 0;
   std::vector<std::int16_t> shiftItems;  // items with the token after the dot
+  // The shift is the one on the end of input after the start symbol: the
+  // parser would accept.
+  bool accept = false;
   std::vector<std::int16_t> rules;       // rules reducible on the token, ascending
   std::string path;                      // symbols from the start, marker, token
   bool unifying = false;

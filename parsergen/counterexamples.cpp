@@ -245,10 +245,8 @@ void Explainer::computeGrammarFacts() {
   }
 
   const int nstates = a_.nstates();
-  closures_.assign(static_cast<std::size_t>(nstates), {});
-  closureDone_.assign(static_cast<std::size_t>(nstates), 0);
   predecessors_.assign(static_cast<std::size_t>(nstates), {});
-  const ShortLists& shifts = run_.explanations.shiftsBefore;
+  const ShortLists& shifts = a_.shifts;
   for (int s = 0; s < nstates; ++s)
     for (std::int16_t target : shifts[static_cast<std::size_t>(s)])
       if (target > 0 && !a_.kernels[static_cast<std::size_t>(target)].empty())
@@ -282,13 +280,25 @@ const std::vector<int>& Explainer::closure(int state) {
 void Explainer::collectConflicts(int state) {
   const int first = la_.laIndex[static_cast<std::size_t>(state)];
   const int end = la_.laIndex[static_cast<std::size_t>(state) + 1];
-  const BitWord* sets = run_.explanations.laSetsBefore.data();
+  // Resolution has not run yet: the automaton is as the analysis built it.
+  const BitWord* sets = la_.laSets.data();
   std::vector<BitWord> shifted(static_cast<std::size_t>(words_), 0);
-  for (std::int16_t target : run_.explanations.shiftsBefore[static_cast<std::size_t>(state)]) {
+  for (std::int16_t target : a_.shifts[static_cast<std::size_t>(state)]) {
     if (target == 0) continue;
     const int symbol = la_.accessingSymbol[static_cast<std::size_t>(target)];
     if (symbol < g_.ntokens) bitSet(shifted.data(), symbol);
   }
+  // Word-wise first: most states have no token that two actions claim.
+  std::vector<BitWord> seen = shifted;
+  BitWord twice = 0;
+  for (int entry = first; entry < end; ++entry) {
+    const BitWord* set = sets + static_cast<std::size_t>(entry) * words_;
+    for (int w = 0; w < words_; ++w) {
+      twice |= seen[static_cast<std::size_t>(w)] & set[w];
+      seen[static_cast<std::size_t>(w)] |= set[w];
+    }
+  }
+  if (twice == 0) return;
   for (int t = 0; t < g_.ntokens; ++t) {
     ConflictExplanation conflict;
     conflict.state = state;
@@ -444,7 +454,7 @@ void Explainer::computeTokenCosts(int token) {
         }
         if (isToken(x)) break;
         const std::size_t xv = static_cast<std::size_t>(x - g_.ntokens);
-        if (suffixStartsWith(i, token) && !(nullable(x) && !bitTest(first_.data() + xv * words_, token))) {
+        if (bitTest(first_.data() + xv * words_, token)) {
           total = cost[xv] >= kInfinite ? kInfinite : c + cost[xv];
           break;
         }
@@ -928,9 +938,14 @@ void Explainer::explain(ConflictExplanation& conflict) {
 }
 
 void Explainer::explainAll() {
-  computeGrammarFacts();
+  const std::size_t nstates = static_cast<std::size_t>(a_.nstates());
+  closures_.assign(nstates, {});
+  closureDone_.assign(nstates, 0);
   for (int s = 0; s < a_.nstates(); ++s)
     if (!la_.consistent[static_cast<std::size_t>(s)]) collectConflicts(s);
+  // A grammar without conflicts costs no more than this look.
+  if (run_.explanations.conflicts.empty()) return;
+  computeGrammarFacts();
   runDeadline_ = run_.clock() + std::chrono::milliseconds(run_.options.explainRunMs);
   for (ConflictExplanation& conflict : run_.explanations.conflicts) explain(conflict);
 }
@@ -1134,8 +1149,6 @@ void message_explanations(Run& run) {
 
 void find_counterexamples(Run& run) {
   run.explanations = Explanations();
-  run.explanations.laSetsBefore = run.lookaheads.laSets;
-  run.explanations.shiftsBefore = run.automaton.shifts;
   Explainer explainer(run);
   explainer.explainAll();
 }

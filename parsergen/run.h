@@ -10,6 +10,7 @@
 //   reduce       Grammar               -> Grammar reduced in place, Reduction
 //   automaton    Grammar               -> Automaton (derivations, nullable, LR(0))
 //   lookaheads   Grammar, Automaton    -> Lookaheads (LALR(1) sets, gotos)
+//   counterexamples (with -x) the above, before resolution -> Explanations
 //   conflicts    all of the above      -> Conflicts (edits shifts and lookaheads)
 //   report       all of the above      -> the .out file (with -v)
 //   tables       Automaton, Lookaheads -> Tables: defaults, action rows, goto columns
@@ -261,9 +262,6 @@ struct ConflictExplanation {
 
 struct Explanations {
   std::vector<ConflictExplanation> conflicts;  // by state, then token
-  // The automaton as it was before resolution edited it.
-  std::vector<BitWord> laSetsBefore;
-  ShortLists shiftsBefore;
 };
 
 // One vector of the parse tables: the action row of a state (entries for

@@ -117,7 +117,7 @@ TEST_F(YarelcTest, EachRunIsPrintedWithItsResultAndAFailureFailsTheProgram) {
 TEST_F(YarelcTest, ExplanationsAreSetForTheRunOnly) {
   writeFile(dir_ / "g.y", "%token IF THEN ELSE X\n%%\ns : IF s | IF s ELSE s | X ;\n");
   auto result = yarelc("--defaults --set VavOdidoExplain=yes --print-args g.y");
-  EXPECT_NE(result.output.find("\n-x\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.rfind("-x\n-s\n", 0), 0u) << result.output;
   result = yarelc("--defaults --set VavOdidoExplain=1 g.y");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("\"g.y\", line 3: shift/reduce conflict in state 3 on ELSE between shift (rule 2) and "

@@ -565,22 +565,31 @@ std::string Explainer::render(const Trees& trees, int root, int marker, bool der
     if (!out.empty()) out += ' ';
     out += text;
   };
-  auto walk = [&](auto& self, int n) -> void {
+  // Iterative, as derivations through long chains of rules are deep: a node
+  // to open, or (-1) a bracket to close.
+  std::vector<int> open{root};
+  while (!open.empty()) {
+    const int n = open.back();
+    open.pop_back();
+    if (n < 0) {
+      word("]");
+      continue;
+    }
     const TreeNode& node = trees[n];
     if (node.rule == 0) {
       if (leaves++ == marker) word(".");
       word(name(node.symbol));
-      return;
+      continue;
     }
     if (derivation) {
       word(name(node.symbol));
       word("->");
       word("[");
+      open.push_back(-1);
     }
-    for (int child : trees.children(node.children)) self(self, child);
-    if (derivation) word("]");
-  };
-  walk(walk, root);
+    const std::vector<int> children = trees.children(node.children);
+    open.insert(open.end(), children.rbegin(), children.rend());
+  }
   if (leaves == marker) {
     // The marker after the last leaf: the conflict is on the end of the input.
     std::size_t insertAt = out.size();

@@ -97,7 +97,7 @@ struct Frame {
   int children = -1;
 };
 
-// What stands before the dot in the first frames of a stack, and the leaves for it.
+// The symbols from the start to the conflict point, and the state after each.
 struct Prefix {
   std::vector<int> symbols;
   std::vector<int> states;  // states[i]: the state after symbols[0..i)

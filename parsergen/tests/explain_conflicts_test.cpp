@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -17,6 +18,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using analysis_test::analyse;
 using analysis_test::AnalysisOptions;
 using analysis_test::GrammarBuilder;
@@ -292,14 +294,18 @@ TEST(ExplainConflicts, SectionsFollowTheirStatesConflictLines) {
 
 // With -x, the parser file is the same, the report only gains its sections
 // and the messages only their lines; without it, nothing of them appears.
+std::string randomRules(std::mt19937& rng);
+
 TEST(ExplainConflicts, OnlyAddsToWhatARunWrites) {
-  const char* grammars[] = {
+  std::vector<std::string> grammars = {
       "%token IF THEN ELSE X E\n%%\ns : IF e THEN s | IF e THEN s ELSE s | X ;\ne : E ;\n",
       "%token NUM\n%left '+'\n%nonassoc '<'\n%%\ne : e '+' e | e '<' e | e '*' e | NUM ;\n",
       "%token A B C D E\n%%\ns : A x D | B y D | A y E | B x E ;\nx : C ;\ny : C ;\n",
       "%token A\n%%\ns : a | ;\na : A ;\n",
   };
-  for (const char* grammar : grammars) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 12; ++i) grammars.push_back("%%\n" + randomRules(rng));
+  for (const std::string& grammar : grammars) {
     SCOPED_TRACE(grammar);
     for (const std::vector<std::string>& base : {std::vector<std::string>{"-v"}, std::vector<std::string>{}}) {
       TempDir plainDir, explainedDir;
@@ -314,7 +320,9 @@ TEST(ExplainConflicts, OnlyAddsToWhatARunWrites) {
         if (line.find(" conflict in state ") == std::string::npos) kept.push_back(line);
       EXPECT_EQ(kept, plain.messages);
       for (const std::string& line : plain.messages) EXPECT_EQ(line.find(" conflict in state "), std::string::npos);
-      if (!base.empty()) {
+      // A failed run writes no report.
+      ASSERT_EQ(fs::exists(plainDir / "g.out"), fs::exists(explainedDir / "g.out"));
+      if (!base.empty() && fs::exists(plainDir / "g.out")) {
         const std::string plainReport = readFile(plainDir / "g.out");
         EXPECT_EQ(withoutExplanations(readFile(explainedDir / "g.out")), plainReport);
         EXPECT_TRUE(explanationsIn(plainReport).empty());

@@ -1,5 +1,5 @@
-// A whole parser generator run on any grammar text, once with -v -d and once
-// with -l -t, over old outputs of an earlier run. Besides what the sanitizers
+// A whole parser generator run on any grammar text, once with -v -d (and the
+// conflict explanations, on short budgets) and once with -l -t, over old outputs of an earlier run. Besides what the sanitizers
 // see, each run must end with exit code 0 or 1, leave the grammar and the
 // skeletons as they were, replace the old outputs only when it succeeds (and then
 // exactly the ones it writes), and leave no temporary file behind.
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::string simple = DataFile("vavodido.sim", "$\n");
   static const std::string hairy = DataFile("vavodido.hai", "$\n");
   const std::string_view grammar(reinterpret_cast<const char*>(data), size);
-  RunOnce(grammar, {"-v", "-d"}, simple, hairy);
+  RunOnce(grammar, {"-v", "-d", "-X", "20,100"}, simple, hairy);
   RunOnce(grammar, {"-l", "-t"}, simple, hairy);
   return 0;
 }

@@ -16,7 +16,8 @@
 # <base>.cpp and <base>.h, <base> being the unit's name without its extension, in
 # a folder <name>.yarel of their own. The .c files compile as C or as C++; a
 # project without C compiles them as C++. OPTIONS are further generator options
-# (vavodido: -l -t -y ...; zededod: -Cf -i -8 ...); the skeletons are the ones
+# (vavodido: -l -t -y, -x to have each conflict explained in the build output
+# ...; zededod: -Cf -i -8 ...); the skeletons are the ones
 # shipped with the generators unless OPTIONS name others (-s/-h, -S) by full path.
 #
 # Expects the executable targets Yarel::vavodido, Yarel::zededod, Yarel::yarelc

@@ -44,8 +44,13 @@ class Resolver {
     c_.any = false;
     c_.shiftSet.assign(static_cast<std::size_t>(words_), 0);
     c_.lookaheadSet.assign(static_cast<std::size_t>(words_), 0);
-    for (int s = 0; s < nstates; ++s)
-      if (!la_.consistent[s]) resolveState(s);
+    for (int s = 0; s < nstates; ++s) {
+      if (la_.consistent[s]) continue;
+      resolveState(s);
+      // A state that precedence settled whole has no conflict line: its
+      // explanations follow its resolution lines.
+      if (!c_.conflicted[s]) write_state_explanations(run_, s);
+    }
   }
 
  private:
@@ -191,7 +196,10 @@ void countConflicts(Run& run, bool writeLines) {
     const StateCounts counts = countState(run, s);
     c.srTotal += counts.shiftReduce;
     c.rrTotal += counts.reduceReduce;
-    if (writeLines && run.report) writeStateLine(run, s, counts);
+    if (writeLines && run.report) {
+      writeStateLine(run, s, counts);
+      write_state_explanations(run, s);
+    }
   }
 }
 

@@ -314,6 +314,7 @@ void Reader::read_precedence_declaration(int assoc) {
         symbol = symval_;
         symbol->prec = precLevel_;
         symbol->assoc = assoc;
+        symbol->precLine = run_.lineno;
         if (symbol->cls == SymbolClass::kNonterminal) run_.fatal_errorf("symbol %s redefined", symbol->name.c_str());
         symbol->cls = SymbolClass::kToken;
         give_tag(symbol, tag);
@@ -355,6 +356,8 @@ void Reader::number_symbols() {
   g.tags.resize(static_cast<std::size_t>(nsyms_) + 1);
   g.sprec.assign(static_cast<std::size_t>(nsyms_), 0);
   g.sassoc.assign(static_cast<std::size_t>(nsyms_), 0);
+  // Only tokens carry a precedence, and the reduction keeps token numbers.
+  g.sprecLine.assign(static_cast<std::size_t>(nsyms_), 0);
 
   int tokenCounter = 1;
   int lastUserNumber = 256;
@@ -373,6 +376,7 @@ void Reader::number_symbols() {
     g.tags[static_cast<std::size_t>(s.number)] = s.name;
     g.sprec[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.prec);
     g.sassoc[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.assoc);
+    g.sprecLine[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.precLine);
   }
 
   // Every user number that no token claims stands for "$illegal." (symbol 2).

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "data_files.h"
 #include "file_name_case.h"
@@ -22,7 +23,7 @@ namespace VerezAdavo {
 
 namespace {
 
-constexpr const char* kOptionString = "yvdlto:b:a:h:s:";
+constexpr const char* kOptionString = "yvdlto:b:a:h:s:xX:";
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "/\\:";
 #else
@@ -31,6 +32,31 @@ constexpr const char* kPathSeparators = "/";
 
 using yarel::format;
 using yarel::vformat;
+
+// "per-conflict[,per-run]" in milliseconds, each a whole number from 0 to a
+// day; false for anything else.
+bool parseBudget(const std::string& text, int& perConflict, int& perRun) {
+  constexpr long kMaxMs = 24L * 60 * 60 * 1000;
+  long values[2] = {0, 0};
+  std::size_t i = 0;
+  for (int k = 0; k < 2; ++k) {
+    const std::size_t begin = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+      values[k] = values[k] * 10 + (text[i] - '0');
+      if (values[k] > kMaxMs) return false;
+      ++i;
+    }
+    if (i == begin) return false;
+    if (i == text.size()) {
+      perConflict = static_cast<int>(values[0]);
+      if (k == 1) perRun = static_cast<int>(values[1]);
+      return true;
+    }
+    if (k == 1 || text[i] != ',') return false;
+    ++i;
+  }
+  return false;
+}
 
 std::string lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -228,6 +254,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
   const bool stopAtOperand = std::getenv("_POSIX_OPTION_ORDER") != nullptr;
   const std::string& program = argv[0];
   std::vector<std::string> operands;
+  std::optional<std::string> badBudget;
 
   std::size_t i = 1;
   for (; i < argv.size(); ++i) {
@@ -272,6 +299,10 @@ void Run::scanOptions(std::vector<std::string>& argv) {
           case 'a': options.hasA = true; options.aText = argument; break;
           case 'h': options.hasHairy = true; options.hairy = argument; break;
           case 's': options.hasSimple = true; options.simple = argument; break;
+          case 'X':
+            options.explain = true;
+            if (!parseBudget(argument, options.explainConflictMs, options.explainRunMs)) badBudget = argument;
+            break;
         }
         break;  // the argument took the rest of the entry
       }
@@ -281,11 +312,16 @@ void Run::scanOptions(std::vector<std::string>& argv) {
         case 'd': options.defines = true; break;
         case 'l': options.noLines = true; break;
         case 't': options.debug = true; break;
+        case 'x': options.explain = true; break;
       }
     }
   }
   for (; i < argv.size(); ++i) operands.push_back(argv[i]);
 
+  if (badBudget)
+    fatal_errorf("invalid time budget `%s' for -X: milliseconds per conflict, optionally a comma and "
+                 "milliseconds per run",
+                 badBudget->c_str());
   if (operands.empty()) fatal_error("grammar file not specified");
   grammarFileName = operands[0];
   displaySource_ = unitSourceName.empty() ? grammarFileName : unitSourceName;
@@ -369,6 +405,7 @@ void analyse_grammar(Run& run) {
   build_nullable(run);
   generate_states(run);
   compute_lookaheads(run);
+  if (run.options.explain) find_counterexamples(run);
   resolve_conflicts(run);
 }
 
@@ -383,6 +420,7 @@ void runMainSequence(Run& run, std::vector<std::string>& argv) {
     write_report(run);
   else
     conflict_log_terse(run);
+  message_explanations(run);
   make_table_vectors(run);
   pack_tables(run);
   write_parser_text(run);

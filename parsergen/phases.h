@@ -34,6 +34,13 @@ void conflict_log_report(Run& run);
 // token entries); true when one of them is the error token.
 bool collect_shifted_tokens(const Run& run, int state, BitWord* set);
 
+// counterexamples.cpp (with -x): finds, for every conflict, an input that
+// reaches it and, where it can, one that two derivations share; then writes
+// the explanations into the report and the message list.
+void find_counterexamples(Run& run);
+void write_state_explanations(Run& run, int state);
+void message_explanations(Run& run);
+
 // frame.cpp: the analysis phases above in their order, from the read grammar to
 // the resolved automaton.
 void analyse_grammar(Run& run);

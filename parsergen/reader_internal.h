@@ -34,6 +34,7 @@ struct Symbol {
   int number = 0;
   int prec = 0;
   int assoc = kNoAssoc;
+  int precLine = 0;  // the line of the declaration that gave the precedence
   int userNumber = 0;  // what the scanner returns for a token; 0 until assigned
   SymbolClass cls = SymbolClass::kUndecided;
 };

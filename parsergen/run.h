@@ -10,6 +10,7 @@
 //   reduce       Grammar               -> Grammar reduced in place, Reduction
 //   automaton    Grammar               -> Automaton (derivations, nullable, LR(0))
 //   lookaheads   Grammar, Automaton    -> Lookaheads (LALR(1) sets, gotos)
+//   counterexamples (with -x) the above, before resolution -> Explanations
 //   conflicts    all of the above      -> Conflicts (edits shifts and lookaheads)
 //   report       all of the above      -> the .out file (with -v)
 //   tables       Automaton, Lookaheads -> Tables: defaults, action rows, goto columns
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,11 @@ struct Options {
   std::string hairy;
   bool hasSimple = false;  // -s
   std::string simple;
+  // -x: explain every conflict with example inputs; -X sets the time budgets of
+  // the search for ambiguous examples (and turns the explanations on too).
+  bool explain = false;
+  int explainConflictMs = 1000;
+  int explainRunMs = 10000;
 };
 
 // Associativity values of symbols and rules.
@@ -99,6 +106,9 @@ struct Grammar {
   std::vector<std::string> tags;       // names; nsyms + 1 entries, tags[0] = "$"
   std::vector<std::int16_t> sprec;
   std::vector<std::int16_t> sassoc;
+  // Line of the %left, %right or %nonassoc that gave the symbol its precedence;
+  // 0 (or no entry) when unknown.
+  std::vector<std::int16_t> sprecLine;
   // User token number -> symbol number, 0 .. maxUserToken; 2 for unused numbers.
   std::vector<std::int16_t> translations;
 };
@@ -228,6 +238,32 @@ struct Conflicts {
   int rrTotal = 0;
 };
 
+// One conflict (a state and a token on which a shift and a reduction, or two
+// reductions, are possible before precedence is applied), with the examples
+// that show it. Filled before resolution; the resolution is read afterwards.
+struct ConflictExplanation {
+  int state = 0;
+  int token = 0;
+  std::vector<std::int16_t> shiftItems;  // items with the token after the dot
+  // The shift is the one on the end of input after the start symbol: the
+  // parser would accept.
+  bool accept = false;
+  std::vector<std::int16_t> rules;       // rules reducible on the token, ascending
+  std::string path;                      // symbols from the start, marker, token
+  bool unifying = false;
+  std::string form;  // with unifying: the sentential form with two derivations
+  // The example of the first and of the second choice: with unifying, only the
+  // derivations (of `form`); otherwise an example text and its derivation each.
+  std::string example[2];
+  std::string derivation[2];
+  bool ownPrefix = false;  // the second example needs a prefix of its own
+  std::string why;         // with !unifying: why no unifying example came out
+};
+
+struct Explanations {
+  std::vector<ConflictExplanation> conflicts;  // by state, then token
+};
+
 // One vector of the parse tables: the action row of a state (entries for
 // tokens) or the goto column of a nonterminal (entries for states), as
 // ascending from-values with their actions or target states.
@@ -343,7 +379,10 @@ class Run {
   Automaton automaton;
   Lookaheads lookaheads;
   Conflicts conflicts;
+  Explanations explanations;  // with -x
   Tables tables;
+  // The clock of the search budgets; tests put a clock of their own here.
+  std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
   // Frame steps, called in order by the main sequence.
   void scanOptions(std::vector<std::string>& argv);

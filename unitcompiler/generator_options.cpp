@@ -123,6 +123,11 @@ bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
 }
 
 bool SetGeneratorOption(GeneratorOptions& options, std::string_view name, std::string_view value) {
+  if (name == "VavOdidoExplain") {
+    const std::optional<bool> parsed = ParseFlag(value);
+    if (parsed) options.VavOdidoExplain = *parsed;
+    return parsed.has_value();
+  }
   for (const Field& field : kFields) {
     if (name != field.name) continue;
     if (auto flag = std::get_if<bool GeneratorOptions::*>(&field.member)) {

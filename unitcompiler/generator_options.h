@@ -37,6 +37,10 @@ struct GeneratorOptions {
   std::string VavOdidoSimple = DefaultSkeletonPath("vavodido.sim");
   std::string VavOdidoHairy = DefaultSkeletonPath("vavodido.hai");
   std::string VavOdidoExtension = "c";
+  // Parser -x, conflict explanations. Not one of the stored values (the key
+  // keeps its sixteen) and not on the main window: set for one run, with
+  // yarelc --set.
+  bool VavOdidoExplain = false;
 
   bool operator==(const GeneratorOptions&) const = default;
 };
@@ -59,7 +63,7 @@ std::string LoadGeneratorOptions(SettingsStore& store, GeneratorOptions& options
 bool SaveGeneratorOptions(SettingsStore& store, const GeneratorOptions& options,
                           bool resetRequested);
 
-// Sets one option from text by its stored name, as the command line overrides
+// Sets one option from text by its stored name (or VavOdidoExplain), as the command line overrides
 // options: booleans take 0/1, true/false, on/off, yes/no; the compression index an
 // integer 0..5; texts are taken as they stand. False for an unknown name or a value
 // that does not fit.

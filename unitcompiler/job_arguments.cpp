@@ -57,6 +57,7 @@ std::vector<std::string> ParserJobArguments(const GeneratorOptions& options, std
   if (options.VavOdidoTrace) arguments.push_back("-t");
   if (options.VavOdidoNoLinePrepMacro) arguments.push_back("-l");
   if (options.VavOdidoOutFileCreation) arguments.push_back("-v");
+  if (options.VavOdidoExplain) arguments.push_back("-x");
   arguments.push_back("-s");
   arguments.push_back(ExpandDataPath(options.VavOdidoSimple));
   arguments.push_back("-h");

@@ -74,6 +74,8 @@ constexpr const char* kUsage =
     "  VavOdidoSimple           simple parser skeleton (default $(YAREL)" YARELC_SEPARATOR "vavodido.sim)\n"
     "  VavOdidoHairy            hairy parser skeleton (default $(YAREL)" YARELC_SEPARATOR "vavodido.hai)\n"
     "  VavOdidoExtension        extension of the parser output (default c)\n"
+    "  VavOdidoExplain          parser -x: explain each conflict with examples (never\n"
+    "                           stored: give it with --set for the run)\n"
     "$(NAME) in a skeleton path is replaced by the environment variable NAME; YAREL\n"
     "is the directory of this program.\n";
 

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cctype>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -271,6 +273,11 @@ struct AnalysisOptions {
   bool fixedNames = false;  // -y
   std::string displayName = "g.y";
   Until until = Until::kSummary;
+  bool explain = false;  // -x
+  int explainConflictMs = 1000;
+  int explainRunMs = 10000;
+  // The clock of the explanation budgets; the run's own when empty.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 inline std::unique_ptr<Analysis> analyse(Grammar grammar, const AnalysisOptions& options = {}) {
@@ -282,6 +289,10 @@ inline std::unique_ptr<Analysis> analyse(Grammar grammar, const AnalysisOptions&
   run.scanOptions(argv);  // makes the display name known to the messages
   run.options.verbose = options.verbose;
   run.options.fixedNames = options.fixedNames;
+  run.options.explain = options.explain;
+  run.options.explainConflictMs = options.explainConflictMs;
+  run.options.explainRunMs = options.explainRunMs;
+  if (options.clock) run.clock = options.clock;
   if (options.verbose) run.report = run.open_file(GenFile::kMemory | GenFile::kText, {});
   run.grammar = std::move(grammar);
   try {
@@ -292,12 +303,16 @@ inline std::unique_ptr<Analysis> analyse(Grammar grammar, const AnalysisOptions&
       generate_states(run);
     }
     if (options.until > Until::kAutomaton) compute_lookaheads(run);
-    if (options.until > Until::kLookaheads) resolve_conflicts(run);
+    if (options.until > Until::kLookaheads) {
+      if (options.explain) find_counterexamples(run);
+      resolve_conflicts(run);
+    }
     if (options.until > Until::kResolution) {
       if (options.verbose)
         conflict_log_report(run);
       else
         conflict_log_terse(run);
+      message_explanations(run);
     }
   } catch (const ExitEnd& exit) {
     a->exitCode = exit.code;

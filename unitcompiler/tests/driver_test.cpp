@@ -274,6 +274,7 @@ TEST_F(DriverTest, ArgumentListsFollowEveryOption) {
   all.ZedEdodBacktrack = all.ZedEdodTraceDisplay = all.ZedEdodIdentUpperLower = all.VeduDavizfaced = true;
   all.ZedEdodNoLinePrepMacro = all.ZedEdod8Bits = true;
   all.VavOdidoDefTokenOutput = all.VavOdidoTrace = all.VavOdidoNoLinePrepMacro = all.VavOdidoOutFileCreation = true;
+  all.VavOdidoExplain = true;
   all.ZedEdodSkelton = "$(HOME_OF_SKELETONS)/z.ske";
   all.VavOdidoSimple = "s.sim";
   all.VavOdidoHairy = "$YAREL/h.hai";
@@ -283,7 +284,7 @@ TEST_F(DriverTest, ArgumentListsFollowEveryOption) {
   EXPECT_EQ(yarel::ScannerJobArguments(all, "calc_lex_.l"),
             (Strings{"-b", "-d", "-i", "-I", "-L", "-8", "-Cem", "-S/sk/z.ske", "-ocalc_lex_.cc", "calc_lex_.l"}));
   EXPECT_EQ(yarel::ParserJobArguments(all, "calc_yacc_.y"),
-            (Strings{"-d", "-t", "-l", "-v", "-s", "s.sim", "-h", "/opt/y/h.hai", "-o", "calc_yacc_.cpp",
+            (Strings{"-d", "-t", "-l", "-v", "-x", "-s", "s.sim", "-h", "/opt/y/h.hai", "-o", "calc_yacc_.cpp",
                      "calc_yacc_.y"}));
   const char* const compression[] = {"-Cem", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-Cem", "-Cem"};
   const int index[] = {0, 1, 2, 3, 4, 5, -1, 6};

@@ -113,6 +113,21 @@ TEST_F(YarelcTest, EachRunIsPrintedWithItsResultAndAFailureFailsTheProgram) {
   EXPECT_EQ(readFile(dir_ / "two" / "v.cpp"), "# line 2 \"v.ly\"\nint two;\n\n");
 }
 
+// Conflict explanations are asked for one run; the stored key never holds them.
+TEST_F(YarelcTest, ExplanationsAreSetForTheRunOnly) {
+  writeFile(dir_ / "g.y", "%token IF THEN ELSE X\n%%\ns : IF s | IF s ELSE s | X ;\n");
+  auto result = yarelc("--defaults --set VavOdidoExplain=yes --print-args g.y");
+  EXPECT_EQ(result.output.rfind("-x\n-s\n", 0), 0u) << result.output;
+  result = yarelc("--defaults --set VavOdidoExplain=1 g.y");
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("\"g.y\", line 3: shift/reduce conflict in state 3 on ELSE between shift (rule 2) and "
+                               "rule 1, left to the default: shift ELSE; ambiguous: IF IF s . ELSE s\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(yarelc("--set VavOdidoExplain=maybe g.y").exitCode, 2);
+  EXPECT_EQ(yarelc("--defaults --print-args g.y").output.find("-x"), std::string::npos);
+}
+
 // The output extension a user sets can make the output name the grammar's own.
 TEST_F(YarelcTest, OutputThatWouldReplaceItsInputFailsTheRun) {
   const std::string grammar = "%%\ns: 'x';\n";

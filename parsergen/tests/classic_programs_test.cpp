@@ -120,14 +120,14 @@ std::vector<Program> programs() {
 
 void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
 
-class ClassicProgramTest : public testing::TestWithParam<Program> {};
+class ClassicGrammarTest : public testing::TestWithParam<Program> {};
 
 // gcc as it comes, plus the errors its newest versions turn on by default.
 const char* const kClassicFlags =
     " -Wall -Wextra -Werror -Werror=implicit-function-declaration -Werror=incompatible-pointer-types"
     " -Werror=int-conversion";
 
-TEST_P(ClassicProgramTest, BuildsAndRunsUnchanged) {
+TEST_P(ClassicGrammarTest, BuildsAndRunsUnchanged) {
   const Program& program = GetParam();
   TempDir dir;
   for (const auto& [name, contents] : program.files) yarel::test::writeFile(dir / name, contents);
@@ -148,7 +148,7 @@ TEST_P(ClassicProgramTest, BuildsAndRunsUnchanged) {
   EXPECT_EQ(runProgram(dir.path(), "calc_cxx", input).output, expected) << "as C++";
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, ClassicProgramTest, testing::ValuesIn(programs()),
+INSTANTIATE_TEST_SUITE_P(ClassicGrammars, ClassicGrammarTest, testing::ValuesIn(programs()),
                          [](const testing::TestParamInfo<Program>& info) { return info.param.name; });
 
 // The lines of a text, numbered from 1 (entry 0 is empty).

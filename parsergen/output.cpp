@@ -3,9 +3,11 @@
 // Takes the grammar tables and the packed Tables, and appends to the table
 // text everything after the token definitions: the declarations, the rule data,
 // the parse tables (default actions, default gotos, bases, and the packed table
-// with its check), the skeleton with the grammar's action text at each '$', and
-// the rest of the grammar file. Each structure is released once the last
-// section that needs it is out.
+// with its check), what the grammar's own yyerror and yylex need, the skeleton
+// with the grammar's action text at each '$', and the rest of the grammar file.
+// After the grammar's code in the declarations and in the actions, a line
+// directive names the parser file again at its true line. Each structure is
+// released once the last section that needs it is out.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>

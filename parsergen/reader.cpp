@@ -27,8 +27,8 @@ Reader::Reader(Run& run) : run_(run), in_(run.grammarFile) {}
 void Reader::write_location_type(GenFile* out) { out->write(kLocationType); }
 
 // The declarations text goes on with generated code (the location type, the
-// default value type) after the grammar's blocks, which end at a line start: a
-// line directive back to the file the text ends up in goes between them. The
+// default value type) after the grammar's blocks: a line directive back to the
+// file the text ends up in goes between them, on a line of its own. The
 // declarations header of a semantic parser is written as it goes, so its
 // directive is written here; where the declarations stand in the parser file is
 // known only when the output puts it together, so for it the place is kept.

@@ -94,6 +94,7 @@ void TextFile::flush() {
 }
 
 void TextFile::store(std::string_view text) {
+  storedLineFeeds_ += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 #ifdef _WIN32
   std::string converted;
   converted.reserve(text.size() + text.size() / 16);

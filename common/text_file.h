@@ -11,6 +11,7 @@
 // no trace.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -56,6 +57,8 @@ class TextFile {
   // Reads the next chunk of a line: up to `limit` characters, ending early after a
   // line feed. False at the end of the data.
   bool getChunk(std::string& chunk, std::size_t limit);
+  // How far reading has come: the offset in contents() of the next byte.
+  std::size_t position() const { return pos_; }
   void rewind() {
     pos_ = 0;
     lastWasEnd_ = false;
@@ -77,6 +80,12 @@ class TextFile {
   }
   // The text of a memory file, for a writer that appends much to it in place.
   std::string& memoryText() { return data_; }
+
+  // The line feeds written so far: a writer that names the line it is on in a
+  // line directive counts them here, whatever has gone to the disk already.
+  std::size_t lineFeedsWritten() const {
+    return storedLineFeeds_ + static_cast<std::size_t>(std::count(data_.begin(), data_.end(), '\n'));
+  }
 
   // Everything read (read files) or written so far (memory files).
   const std::string& contents() const { return data_; }
@@ -104,6 +113,7 @@ class TextFile {
   std::string name_;
   std::string data_;
   std::size_t pos_ = 0;
+  std::size_t storedLineFeeds_ = 0;  // in what went to the disk
   bool lastWasEnd_ = false;
   std::unique_ptr<OutputFile> output_;  // create text only
   bool ok_ = false;

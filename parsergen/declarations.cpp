@@ -158,7 +158,14 @@ void Reader::copy_comment_body(GenFile* out, GenFile* also, const char* untermin
 // "%{" ... "%}": C text copied unchanged into the declarations text.
 void Reader::copy_definition_block() {
   GenFile* out = run_.declText;
-  if (!run_.options.noLines) gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.lineDirectiveName.c_str());
+  if (!run_.options.noLines) {
+    // The directive starts a line of its own, also after a block that ended in
+    // mid-line.
+    if (blockEndedMidLine_) gf_putc('\n', out);
+    gf_printf(out, "#line %d \"%s\"\n", run_.lineno, run_.lineDirectiveName.c_str());
+  }
+  codeInDeclarations_ = true;
+  const std::size_t begin = in_->position();
   int c = getc();
   for (;;) {
     switch (c) {
@@ -185,7 +192,12 @@ void Reader::copy_definition_block() {
         break;
       case '%':
         c = getc();
-        if (c == '}') return;
+        if (c == '}') {
+          const std::size_t end = in_->position() - 2;
+          blockEndedMidLine_ = end > begin && in_->contents()[end - 1] != '\n';
+          run_.definitionCode.emplace_back(begin, end);
+          return;
+        }
         gf_putc('%', out);
         break;
       default:
@@ -239,6 +251,8 @@ void Reader::read_type_declaration() {
 void Reader::read_union_declaration() {
   if (unionSeen_) run_.fatal_error("multiple %%union declarations");
   unionSeen_ = true;
+  codeInDeclarations_ = true;
+  blockEndedMidLine_ = false;  // the union ends its line
   if (run_.options.noLines)
     gf_putc('\n', run_.declText);
   else

@@ -369,6 +369,7 @@ void Run::openFiles() {
   simpleSkeletonName = chooseSkeleton(options.hasSimple, options.simple, "VAVODIDO_SIMPLE", "/usr/lib/vavodido.sim");
   hairySkeletonName = chooseSkeleton(options.hasHairy, options.hairy, "VAVODIDO_HAIRY", "/usr/lib/vavodido.hai");
   lineDirectiveName = yarel::escapedForLiteral(displayName);
+  parserLineName = yarel::escapedForLiteral(parserFileName);
   declHeaderInclude = declHeaderName.substr(declHeaderName.find_last_of(kPathSeparators) + 1);
 
   // No output may be written over an input or over another output: compared by

@@ -2,6 +2,7 @@
 // around the action cases (action text) and guard cases (guard file). The simple
 // parser switches inside its parse loop; the semantic parser gets functions of its
 // own, yyaction and yyguard, that include the declarations header.
+#include "format.h"
 #include "phases.h"
 
 namespace VerezAdavo {
@@ -25,12 +26,22 @@ void write_guard_prologue(Run& run) {
             run.declHeaderInclude.c_str());
 }
 
-void write_epilogues(Run& run) {
+// The last case ends in mid-line; the closing starts a new one. The action text
+// is placed in the parser file only by the output, which writes the directive at
+// the kept place; the guard file is written as it goes and gets it here.
+void write_epilogues(Run& run, bool actionsCopied, bool guardsCopied) {
+  const bool lines = !run.options.noLines;
+  gf_putc('\n', run.actionText);
+  if (actionsCopied && lines) run.actionCodeEnd = run.actionText->contents().size();
   if (run.grammar.semanticParser) {
-    gf_printf(run.actionText, "\n    }\n}\n");
-    gf_printf(run.guardFile, "\n    }\n}\n");
+    gf_printf(run.actionText, "    }\n}\n");
+    gf_putc('\n', run.guardFile);
+    if (guardsCopied && lines)
+      gf_printf(run.guardFile, "#line %zu \"%s\"\n", run.guardFile->lineFeedsWritten() + 2,
+                yarel::escapedForLiteral(run.guardFileName).c_str());
+    gf_printf(run.guardFile, "    }\n}\n");
   } else {
-    gf_printf(run.actionText, "\n}\n");
+    gf_printf(run.actionText, "}\n");
   }
 }
 

@@ -3,9 +3,11 @@
 // Takes the grammar tables and the packed Tables, and appends to the table
 // text everything after the token definitions: the declarations, the rule data,
 // the parse tables (default actions, default gotos, bases, and the packed table
-// with its check), the skeleton with the grammar's action text at each '$', and
-// the rest of the grammar file. Each structure is released once the last
-// section that needs it is out.
+// with its check), what the grammar's own yyerror and yylex need, the skeleton
+// with the grammar's action text at each '$', and the rest of the grammar file.
+// After the grammar's code in the declarations and in the actions, a line
+// directive names the parser file again at its true line. Each structure is
+// released once the last section that needs it is out.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +82,17 @@ class TextAppender {
     if (kSize - used_ < kNumberRoom) flush();
     used_ = static_cast<std::size_t>(formatNumber(buffer_ + used_, value, width) - buffer_);
   }
+  // A line directive that names `fileName` at its true line, on a line of its
+  // own: the text's line feeds are counted on demand, each once.
+  void lineDirective(const std::string& fileName) {
+    flush();
+    if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+    lineFeeds_ += static_cast<std::size_t>(std::count(text_.begin() + static_cast<std::ptrdiff_t>(counted_),
+                                                      text_.end(), '\n'));
+    counted_ = text_.size();
+    // The directive stands on line lineFeeds_ + 1 and numbers the line after it.
+    text_ += "#line " + std::to_string(lineFeeds_ + 2) + " \"" + fileName + "\"\n";
+  }
 
  private:
   static constexpr std::size_t kSize = 1 << 14;
@@ -93,7 +106,21 @@ class TextAppender {
   std::string& text_;
   char buffer_[kSize];
   std::size_t used_ = 0;
+  std::size_t counted_ = 0;    // the line feeds of text_ up to here are counted
+  std::size_t lineFeeds_ = 0;  // in text_ up to counted_
 };
+
+// Text of the grammar's with generated text after its code: a line directive
+// back to the parser file goes at `codeEnd`, where the code ends (npos: nowhere).
+void appendWithLineBack(TextAppender& out, std::string_view text, std::size_t codeEnd, const Run& run) {
+  if (codeEnd > text.size()) {
+    out += text;
+    return;
+  }
+  out += text.substr(0, codeEnd);
+  out.lineDirective(run.parserLineName);
+  out += text.substr(codeEnd);
+}
 
 // Writes the elements of a C array ten to a line: the header carries the first
 // element, each further one starts with a comma and every tenth with a line end.
@@ -235,7 +262,7 @@ void copySkeleton(Run& run, TextAppender& out) {
     }
     while (c != -1 && c != '\n') {
       if (c == '$')
-        out += actions;
+        appendWithLineBack(out, actions, run.actionCodeEnd, run);
       else
         out += static_cast<char>(c);
       c = gf_getc(skeleton);
@@ -266,8 +293,8 @@ std::size_t expectedLength(const Run& run) {
   const std::string& skeleton = run.skeleton->contents();
   const std::size_t actionCopies = static_cast<std::size_t>(std::count(skeleton.begin(), skeleton.end(), '$'));
   return elements * 8 + names + run.declText->contents().size() + run.declHeaderInclude.size() + skeleton.size() +
-         actionCopies * run.actionText->contents().size() + run.grammarFile->contents().size() +
-         run.lineDirectiveName.size() + 1024;
+         actionCopies * (run.actionText->contents().size() + run.parserLineName.size() + 32) +
+         run.grammarFile->contents().size() + run.lineDirectiveName.size() + run.parserLineName.size() + 1024;
 }
 
 }  // namespace
@@ -281,7 +308,7 @@ void write_parser_text(Run& run) {
   TextAppender out(text);
 
   // 1-4: declarations, trace switch, declarations header, standard includes.
-  if (!g.semanticParser) out += run.declText->contents();
+  if (!g.semanticParser) appendWithLineBack(out, run.declText->contents(), run.declCodeEnd, run);
   if (run.options.debug) out += "#ifndef YYDEBUG\n#define YYDEBUG 1\n#endif\n\n";
   if (g.semanticParser) out += "#include \"" + run.declHeaderInclude + "\"\n";
   out += "#include <stdio.h>\n\n";
@@ -348,6 +375,7 @@ void write_parser_text(Run& run) {
 
   // 14: the skeleton. The parser is pure exactly when the grammar asked for it.
   out += g.pureParser ? "#define YYPURE 1\n\n" : "#define YYIMPURE 1\n\n";
+  out += own_routine_declarations(run);
   copySkeleton(run, out);
 
   // 15: the rest of the grammar file.

@@ -10,10 +10,12 @@ namespace VerezAdavo {
 // text, the token definitions, the actions and guards, and builds the Grammar.
 void read_grammar(Run& run);
 
-// framing.cpp: the switch heading and closing around the action and guard cases.
+// framing.cpp: the switch heading and closing around the action and guard cases;
+// the closing starts with a line directive back to the file when grammar code
+// was copied into it.
 void write_action_prologue(Run& run);
 void write_guard_prologue(Run& run);
-void write_epilogues(Run& run);
+void write_epilogues(Run& run, bool actionsCopied, bool guardsCopied);
 
 // reduce.cpp: finds, reports and removes useless nonterminals and rules.
 void remove_useless(Run& run);
@@ -57,6 +59,21 @@ void pack_tables(Run& run);
 // table would pass its 32767 entries, or a vector found no base).
 enum class PackResult { kPacked, kTableFull, kNoBase };
 PackResult pack_vectors(Tables& tables);
+
+// own_routines.cpp: how the grammar's code declares the routines the parser
+// calls. A declaration or definition of `name` as a function at file scope (in
+// an `extern "C"` block too), outside comments, literals and preprocessor lines;
+// `declaration` is how the parser can declare it ahead: the text from the
+// declaration's start through its parameter list, empty for an old-style
+// definition's parameters, with "int " for a definition without a result type.
+struct RoutineDeclaration {
+  bool found = false;
+  std::string declaration;
+};
+RoutineDeclaration find_routine_declaration(std::string_view code, std::string_view name);
+// What the parser file says before the skeleton about the grammar's own yyerror
+// and yylex: nothing when the grammar's code declares neither.
+std::string own_routine_declarations(Run& run);
 
 // output.cpp: the rule data, the parse tables, the skeleton copy and the rest
 // of the grammar.

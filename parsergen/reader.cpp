@@ -26,6 +26,23 @@ Reader::Reader(Run& run) : run_(run), in_(run.grammarFile) {}
 
 void Reader::write_location_type(GenFile* out) { out->write(kLocationType); }
 
+// The declarations text goes on with generated code (the location type, the
+// default value type) after the grammar's blocks: a line directive back to the
+// file the text ends up in goes between them, on a line of its own. The
+// declarations header of a semantic parser is written as it goes, so its
+// directive is written here; where the declarations stand in the parser file is
+// known only when the output puts it together, so for it the place is kept.
+void Reader::end_copied_declarations() {
+  if (run_.options.noLines || !codeInDeclarations_) return;
+  if (semanticParser_) {
+    if (blockEndedMidLine_) gf_putc('\n', run_.declText);
+    gf_printf(run_.declText, "#line %zu \"%s\"\n", run_.declText->lineFeedsWritten() + 2,
+              yarel::escapedForLiteral(run_.declHeaderName).c_str());
+  } else {
+    run_.declCodeEnd = run_.declText->contents().size();
+  }
+}
+
 void Reader::read() {
   run_.lineno = 1;
 
@@ -37,6 +54,7 @@ void Reader::read() {
   gf_printf(run_.tableText, "\n/*  A VavOdido parser, made from %s  */\n\n", run_.displayName.c_str());
 
   read_declaration_section();
+  end_copied_declarations();
   write_location_type(run_.declText);
 
   write_action_prologue(run_);
@@ -44,7 +62,7 @@ void Reader::read() {
   read_rules_section();
   check_rules();
   if (locationsUsed_ && run_.header) write_location_type(run_.header);
-  write_epilogues(run_);
+  write_epilogues(run_, actionsCopied_, guardsCopied_);
   if (locationsUsed_) gf_printf(run_.tableText, "#define YYLSP_NEEDED\n\n");
 
   number_symbols();

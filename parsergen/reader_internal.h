@@ -152,6 +152,7 @@ class Reader {
   int copy_value_reference(GenFile* out, const RuleRec& rule, int stackOffset);
   int copy_location_reference(GenFile* out, int stackOffset, bool inGuard);
   void write_location_type(GenFile* out);
+  void end_copied_declarations();
 
   Run& run_;
   GenFile* in_;
@@ -188,6 +189,12 @@ class Reader {
   int nitems_ = 0;
   int generatedCount_ = 0;
   bool locationsUsed_ = false;
+  // Code of the grammar went into the declarations text, the action text, the
+  // guard file: each gets a line directive back to its own file after it.
+  bool codeInDeclarations_ = false;
+  bool blockEndedMidLine_ = false;  // the last text in the declarations
+  bool actionsCopied_ = false;
+  bool guardsCopied_ = false;
   std::vector<std::int16_t> rline_{0};  // by allocated rule count; entry 0 unused
   int ntokens_ = 0;
 };

@@ -279,6 +279,7 @@ int Reader::copy_location_reference(GenFile* out, int stackOffset, bool inGuard)
 void Reader::emit_action_case(const RuleRec& rule, int stackOffset) {
   GenFile* out = run_.actionText;
   write_case_heading(out);
+  actionsCopied_ = true;
   const int offset = semanticParser_ ? 0 : stackOffset;
   int depth = 0;
   int c = getc();
@@ -301,6 +302,7 @@ void Reader::emit_action_case(const RuleRec& rule, int stackOffset) {
 void Reader::emit_guard_case(const RuleRec& rule, int stackOffset) {
   GenFile* out = run_.guardFile;
   write_case_heading(out);
+  guardsCopied_ = true;
   bool braceSeen = false;
   int depth = 0;
   int c = getc();

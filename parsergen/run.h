@@ -27,6 +27,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bitset.h"
@@ -354,6 +355,10 @@ class Run {
   std::string grammarFileName;  // the first operand, as given
   std::string displayName;      // lower-cased; used in every message and #line
   std::string lineDirectiveName;  // the display name as the contents of a C string literal
+  // The parser file's name as the contents of a C string literal: the line
+  // directives after copied code name it, so that the compiler's messages about
+  // the code that follows point into the parser file.
+  std::string parserLineName;
   std::string parserFileName, reportFileName, headerFileName;
   std::string declHeaderName, guardFileName;
   // The declarations header as the parser file and the guard file include it: they
@@ -373,6 +378,16 @@ class Run {
 
   int failure = 0;  // an error after which reading went on
   int lineno = 0;   // line of the grammar file being read
+
+  // The "%{ %}" blocks of the grammar, as offsets (begin, end) of their text
+  // in the grammar file's contents. The output looks in them, and in the program
+  // text after the second "%%", for the routines the parser calls.
+  std::vector<std::pair<std::size_t, std::size_t>> definitionCode;
+  // Where, in the declarations text and in the action text, the grammar's code
+  // ends and generated code follows: the output writes a line directive back to
+  // the parser file there. npos when nothing was copied or with -l.
+  std::size_t declCodeEnd = std::string::npos;
+  std::size_t actionCodeEnd = std::string::npos;
 
   Grammar grammar;
   Reduction reduction;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "c_code.h"
+
 namespace VeduDaviz {
 
 bool all_lower(std::string_view text) {
@@ -142,40 +144,18 @@ std::string current_time() {
 
 CodeMention find_identifier(std::string_view code, std::string_view name) {
   CodeMention mention;
-  const auto identStart = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-  const auto identChar = [&](unsigned char c) { return identStart(c) || (c >= '0' && c <= '9'); };
   // A declaration starts after ';', '{', '}' or a preprocessor line.
   bool staticSeen = false;
-  bool lineStart = true;
-  std::size_t i = 0;
-  while (i < code.size()) {
-    const unsigned char c = static_cast<unsigned char>(code[i]);
-    if (c == '/' && i + 1 < code.size() && code[i + 1] == '*') {
-      const std::size_t end = code.find("*/", i + 2);
-      i = end == std::string_view::npos ? code.size() : end + 2;
-    } else if (c == '/' && i + 1 < code.size() && code[i + 1] == '/') {
-      i = code.find('\n', i);
-      if (i == std::string_view::npos) i = code.size();
-    } else if (c == '"' || c == '\'') {
-      for (++i; i < code.size() && code[i] != static_cast<char>(c) && code[i] != '\n'; ++i)
-        if (code[i] == '\\') ++i;
-      ++i;
-    } else if (identStart(c)) {
-      const std::size_t start = i;
-      while (i < code.size() && identChar(static_cast<unsigned char>(code[i]))) ++i;
-      const std::string_view word = code.substr(start, i - start);
-      if (word == "static") staticSeen = true;
-      if (word == name) {
+  yarel::CodeTokens tokens(code);
+  for (yarel::CodeToken token = tokens.next(); token.kind != yarel::CodeToken::Kind::kEnd; token = tokens.next()) {
+    if (token.kind == yarel::CodeToken::Kind::kIdentifier) {
+      if (token.text == "static") staticSeen = true;
+      if (token.text == name) {
         mention.found = true;
         if (staticSeen) mention.isStatic = true;
       }
-      lineStart = false;
-      continue;
-    } else {
-      if (c == ';' || c == '{' || c == '}' || (c == '#' && lineStart)) staticSeen = false;
-      if (c == '\n') lineStart = true;
-      else if (c != ' ' && c != '\t') lineStart = false;
-      ++i;
+    } else if (token.is(';') || token.is('{') || token.is('}') || (token.is('#') && token.directive)) {
+      staticSeen = false;
     }
   }
   return mention;

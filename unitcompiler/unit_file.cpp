@@ -2,6 +2,7 @@
 // section files and generator outputs in, <base>.h and <base>.cpp out.
 #include "unit_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,30 @@ std::string LineDirective(const GeneratorOptions& options, long line, const std:
   return "# line " + std::to_string(line) + " \"" + escapedForLiteral(unitName) + "\"\n";
 }
 
+// A generator's output names itself in the line directives that lead back to it
+// after the unit's code it copied. Merged, it is a part of `mergedName` after
+// `linesBefore` lines, and those directives name that file at the same lines.
+void RenameLineDirectives(std::string& part, const std::string& partName, const std::string& mergedName,
+                          std::size_t linesBefore) {
+  const std::string oldName = " \"" + escapedForLiteral(partName) + "\"";
+  const std::string newName = " \"" + escapedForLiteral(mergedName) + "\"";
+  std::string renamed;
+  std::size_t copied = 0;
+  for (std::size_t at = part.find(oldName); at != std::string::npos; at = part.find(oldName, at + 1)) {
+    const std::size_t lineStart = part.rfind('\n', at) + 1;  // npos + 1 is 0
+    const std::size_t end = at + oldName.size();
+    if (part.compare(lineStart, 6, "#line ") != 0 || (end < part.size() && part[end] != '\n')) continue;
+    const std::string digits = part.substr(lineStart + 6, at - lineStart - 6);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    renamed.append(part, copied, lineStart - copied);
+    renamed += "#line " + std::to_string(std::stoull(digits) + linesBefore) + newName;
+    copied = end;
+  }
+  if (copied == 0) return;
+  renamed.append(part, copied);
+  part = std::move(renamed);
+}
+
 // One section being collected while the unit is read.
 struct OpenSection {
   const SectionKind* kind = nullptr;
@@ -175,8 +200,10 @@ void FinishUnit(const std::string& path, const GeneratorOptions& options, UserNo
   std::vector<std::string> mergedFiles;  // deleted only once both results are written
   std::string error;
   // Appends the part `name` with one line feed to `target`; false when it exists but
-  // cannot be read. A part that does not exist adds nothing.
-  auto appendPart = [&](const std::string& name, std::string& target, bool& found) {
+  // cannot be read. A part that does not exist adds nothing. A generator's output
+  // (`mergedName` given) has its directives back to itself made to name the merge.
+  auto appendPart = [&](const std::string& name, std::string& target, bool& found,
+                        const std::string& mergedName = {}) {
     found = false;
     std::error_code ignored;
     if (!std::filesystem::exists(name, ignored)) return true;
@@ -185,6 +212,9 @@ void FinishUnit(const std::string& path, const GeneratorOptions& options, UserNo
       ReportUnreadable(notices, unit.directory + name, error);
       return false;
     }
+    if (!mergedName.empty())
+      RenameLineDirectives(contents, name, mergedName,
+                           static_cast<std::size_t>(std::count(target.begin(), target.end(), '\n')));
     target += contents;
     target += '\n';
     mergedFiles.push_back(name);
@@ -211,7 +241,8 @@ void FinishUnit(const std::string& path, const GeneratorOptions& options, UserNo
   };
   for (const Part& part : parts) {
     bool found = false;
-    if (!appendPart(part.name, implementation, found)) return;
+    if (!appendPart(part.name, implementation, found, part.sectionFile.empty() ? std::string() : base + ".cpp"))
+      return;
     if (found && !part.sectionFile.empty()) mergedFiles.push_back(part.sectionFile);
     haveImplementation = haveImplementation || found;
   }

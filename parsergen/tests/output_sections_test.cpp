@@ -164,7 +164,9 @@ TEST(OutputSections, SemanticParserArrays) {
 // The skeleton copy: every '$' becomes the whole action text; with -l a line
 // starting "#line" is emptied (its '$' not expanded) while "#li" followed by
 // anything else stays; a last line without line end stays so. After it comes
-// the rest of the grammar file, behind a #line unless -l.
+// the rest of the grammar file, behind a #line unless -l. Without -l each copy
+// of the actions has a line directive back to the parser file after the last
+// action, which names the line after it.
 TEST(OutputSections, SkeletonCopyAndTheRestOfTheGrammar) {
   TempDir dir;
   writeFile(dir / "skel.sim", "A$B\n#line 3 \"skel\" $\n#lin$\n#lie\n#\n$$\nend");
@@ -182,7 +184,23 @@ TEST(OutputSections, SkeletonCopyAndTheRestOfTheGrammar) {
                                              "\n#lie\n#\n" + actions + actions + "\nend#line 3 \"copy.y\"\n\nint rest;\n/* tail */";
     const std::size_t start = g.parser.find("#define YYIMPURE 1\n\n");
     ASSERT_NE(start, std::string::npos);
-    EXPECT_EQ(g.parser.substr(start + 20), copied) << (noLines ? "-l" : "with lines");
+    // Each directive back is checked against the lines of the text as written,
+    // then left out of the comparison.
+    std::string parser;
+    int directivesBack = 0;
+    int line = 1;
+    std::istringstream lines(g.parser);
+    for (std::string text; std::getline(lines, text); ++line) {
+      if (text.starts_with("#line ") && text.ends_with(" \"copy.c\"")) {
+        EXPECT_EQ(text, "#line " + std::to_string(line + 1) + " \"copy.c\"");
+        ++directivesBack;
+        continue;
+      }
+      parser += text;
+      if (!lines.eof()) parser += '\n';
+    }
+    EXPECT_EQ(directivesBack, noLines ? 0 : 5);
+    EXPECT_EQ(parser.substr(start + 20), copied) << (noLines ? "-l" : "with lines");
   }
 }
 

@@ -184,7 +184,7 @@ TEST(ReaderActions, SemanticParserFramesActionsAndGuards) {
             "\ncase 1:\n#line 4 \"g.y\"\n{ yyvsp[1] > yyvsp[2];\n    break;}"
             "\ncase 2:\n#line 5 \"g.y\"\n{ { if (yyvsp[1]) yyerror = 1; };\n    break;}"
             "\ncase 3:\n#line 6 \"g.y\"\n{ yyvsp[0];\n    break;}"
-            "\n    }\n}\n");
+            "\n#line 31 \"g.guc\"\n    }\n}\n");
   // Token definitions carry symbol numbers too, and the header names the nonterminals.
   EXPECT_NE(r.table.find("#define\tb\t258\n#define\tTb\t3\n#define\tc\t259\n#define\tTc\t4\n\n"), std::string::npos)
       << r.table;

@@ -124,7 +124,9 @@ TEST_F(ProgramsTest, GrammarInAFreshFolderNeedsNoSkeletonOptionAndKeepsItsCase) 
   const std::string parser = readFile(dir_ / "Calc_tab.c");
   const std::vector<std::string> names = yarel::test::lineDirectiveNames(parser);
   ASSERT_FALSE(names.empty());
-  for (const std::string& name : names) EXPECT_EQ(name, "Calc.y");
+  EXPECT_EQ(names.front(), "Calc.y");
+  // The directives back to the parser's own code name the parser file.
+  for (const std::string& name : names) EXPECT_TRUE(name == "Calc.y" || name == "Calc_tab.c") << name;
 }
 
 TEST_F(ProgramsTest, ScannerInAFreshFolderNeedsNoSkeletonOptionAndKeepsItsCase) {

@@ -265,6 +265,29 @@ TEST_F(UnitFileTest, FinishMergesEveryPartInOrderAndDeletesExactlyThem) {
                                                "lex.bck"}));
 }
 
+// The parser file's directives back to itself name the merged file at the line
+// where that text now stands; directives to other files, and lookalikes, stay.
+TEST_F(UnitFileTest, FinishMakesTheDirectivesBackToAnOutputNameTheMerge) {
+  writeFile(dir_ / "calc_head_.h", "H\n");
+  writeFile(dir_ / "calc_decl_.cpp", "D1\nD2\n");
+  writeFile(dir_ / "calc_yacc_.y", "grammar\n");
+  writeFile(dir_ / "calc_yacc_.c",
+            "#line 1 \"calc.ly\"\nint a;\n#line 4 \"calc_yacc_.c\"\nint b;\n// #line 5 \"calc_yacc_.c\"\n"
+            "#line 6 \"calc_yacc_.c\" x\n#line 8 \"calc_yacc_.c\"\n");
+  writeFile(dir_ / "calc_lex_.l", "spec\n");
+  writeFile(dir_ / "calc_lex_.c", "S\n");
+  finish("calc.ly2");
+  const std::string merged = readFile(dir_ / "calc.cpp");
+  EXPECT_EQ(merged,
+            "#include \"calc.h\"\nD1\nD2\n\n#line 1 \"calc.ly\"\nint a;\n#line 8 \"calc.cpp\"\nint b;\n"
+            "// #line 5 \"calc_yacc_.c\"\n#line 6 \"calc_yacc_.c\" x\n#line 12 \"calc.cpp\"\n\nS\n\n");
+  // Each names the line after it.
+  for (const char* directive : {"#line 8 ", "#line 12 "}) {
+    const auto at = merged.begin() + static_cast<std::ptrdiff_t>(merged.find(directive));
+    EXPECT_EQ(std::count(merged.begin(), at, '\n') + 2, std::stoi(directive + 6)) << directive;
+  }
+}
+
 TEST_F(UnitFileTest, FinishWithOnlyAHeaderWritesTheIncludeLineAlone) {
   writeFile(dir_ / "calc_head_.h", "int h;\n");
   finish("calc.ly2");

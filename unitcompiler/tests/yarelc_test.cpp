@@ -1,6 +1,7 @@
 // yarelc, the headless unit compiler, run as a program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,7 +165,8 @@ TEST_F(YarelcTest, SettingsThatCannotBeReadAreReportedAndLeftAlone) {
 }
 
 // The merged file holds line directives from the splitter and from the parser
-// generator; all of them, and the messages, name the unit as the user named it.
+// generator; all of them, and the messages, name the unit (or, back to the
+// parser's own code, the merged file) as the user named it.
 TEST_F(YarelcTest, UnitNameKeepsItsCaseInMessagesAndMergedFiles) {
   const std::string unit =
       "@BEGIN_HEADER\nint yylex(void);\nvoid yyerror(const char *);\n@END_HEADER\n"
@@ -176,7 +178,8 @@ TEST_F(YarelcTest, UnitNameKeepsItsCaseInMessagesAndMergedFiles) {
   const std::string merged = readFile(dir_ / "Calc.cpp");
   const std::vector<std::string> names = yarel::test::lineDirectiveNames(merged);
   EXPECT_GE(names.size(), 3u) << merged;
-  for (const std::string& name : names) EXPECT_EQ(name, "Calc.ly");
+  for (const std::string& name : names) EXPECT_TRUE(name == "Calc.ly" || name == "Calc.cpp") << name;
+  EXPECT_NE(std::find(names.begin(), names.end(), "Calc.cpp"), names.end()) << merged;
 
   writeFile(dir_ / "Calc.ly", "\n@BEGIN_YACC\n%%\ns : 'a' 'b\n@END_YACC\n");
   const auto failed = yarelc("--defaults Calc.ly");

@@ -428,8 +428,21 @@ void DfaBuilder::build() {
     }
     dfa_.statePairs += transitions;
 
-    if (o.caseInsensitive && !o.equivalenceClasses)
+    if (o.caseInsensitive && !o.equivalenceClasses) {
       for (int c = 'A'; c <= 'Z'; ++c) row[at(c)] = row[at(c - 'A' + 'a')];
+      // The copy adds transitions the counts above never saw: a row counted with
+      // one transition (on `b`) now also has one on `B`, and the one-transition
+      // placement would keep only the first, `B`. The row is handed over with
+      // the counts of what it now holds.
+      transitions = 0;
+      std::fill(frequencies.begin(), frequencies.end(), 0);
+      for (int symbol = 1; symbol <= E; ++symbol) {
+        if (row[at(symbol)] == 0) continue;
+        ++transitions;
+        const auto entry = std::find(targets.begin(), targets.end(), row[at(symbol)]);
+        ++frequencies[at(static_cast<int>(entry - targets.begin()))];
+      }
+    }
 
     if (d > dfa_.startStateCount) report_backtracking(d, row);
 

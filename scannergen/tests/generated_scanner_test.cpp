@@ -259,6 +259,31 @@ TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
   EXPECT_EQ(yarel::test::readFile(first / "lex.bck"), yarel::test::readFile(second / "lex.bck"));
 }
 
+// A rule of one 17,000-character literal needs some 34,000 table entries whose
+// values pass 32,767: every table's type must hold its values. The scanner is
+// built with the undefined-behaviour checks where the compiler has them, which
+// stop on an index gone negative as well as on an overflow.
+TEST(ScannerRunTest, TablesBeyondShortValuesKeepEveryEntry) {
+  const std::string literal(17000, 'x');
+  const std::string specText = spec("", "\"" + literal + "\"\tprintf(\"<long>\");\n");
+  TempDir probe;
+  yarel::test::writeFile(probe / "p.c", "int main(void) { return 0; }\n");
+  const std::string ubsan = " -fsanitize=undefined -fno-sanitize-recover=all";
+  const bool haveUbsan =
+      yarel::test::runCommand("cd " + yarel::test::shellQuote(probe.path().string()) + " && " +
+                              yarel::test::cCompiler() + ubsan + " p.c -o p >/dev/null 2>&1 && ./p")
+          .exitCode == 0;
+  const std::string compiler = yarel::test::cCompiler() + (haveUbsan ? ubsan : "");
+  const std::string shorter(15800, 'x');
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-C"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC, compiler), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", literal + "\n" + shorter + "\n"), "<long>\n" + shorter + "\n");
+  }
+}
+
 // A failed run leaves no scanner behind and no file of the user changed.
 TEST(ScannerRunTest, FailedRunLeavesNoOutput) {
   TempDir dir;

@@ -314,6 +314,11 @@ int failRun(Run* run, yarel::MessageList& messages, const std::string& text) {
 
 int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments, yarel::MessageList& messages,
                                     std::string_view unitSourceName) {
+  return RunScannerGeneratorWithLimits(arguments, messages, unitSourceName, ScannerGeneratorLimits{});
+}
+
+int RunScannerGeneratorWithLimits(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                                  std::string_view unitSourceName, const ScannerGeneratorLimits& limits) {
   using namespace VeduDaviz;
   int status = 1;
   std::unique_ptr<Run> run;
@@ -323,6 +328,7 @@ int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments, y
     argv.emplace_back(kProgramName);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     run = std::make_unique<Run>(messages, unitSourceName);
+    run->options.maxDfaStates = limits.maxDfaStates;
     runScanner(*run, argv);
   } catch (const ExitEnd& exit) {
     status = exit.status;

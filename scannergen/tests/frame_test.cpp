@@ -419,6 +419,44 @@ TEST_F(FrameTest, StatisticsOfAFailedRun) {
                   }));
 }
 
+// A DFA that would outgrow the limit on its states ends the run with a message
+// naming the limit and the rule whose pattern multiplies the states (here not
+// the first rule); the statistics still come, and no scanner is written.
+TEST_F(FrameTest, DfaStateLimit) {
+  // (a|b)*a followed by six copies of (a|b) needs 2^7 states for the pattern.
+  writeFile(dir_ / "grow.l", "%%\n[0-9]+  ECHO;\n(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)  ECHO;\n");
+  const auto runWithLimit = [](int limit, int& status) {
+    yarel::MessageList messages;
+    ScannerGeneratorLimits limits;
+    limits.maxDfaStates = limit;
+    status = RunScannerGeneratorWithLimits({"-v", "-Ssk", "-ogrow.c", "grow.l"}, messages, {}, limits);
+    return messages.lines();
+  };
+  const auto dfaStates = [](const Lines& lines) {
+    for (const std::string& line : lines)
+      if (line.find(" DFA states ") != std::string::npos) return std::stoi(line);
+    return -1;
+  };
+  int status = -1;
+  const int states = dfaStates(runWithLimit(ScannerGeneratorLimits::kDefaultMaxDfaStates, status));
+  ASSERT_EQ(status, 0);
+  ASSERT_GT(states, 128);
+
+  fs::remove(dir_ / "grow.c");
+  EXPECT_EQ(dfaStates(runWithLimit(states, status)), states);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "grow.c"));
+
+  fs::remove(dir_ / "grow.c");
+  const Lines refused = runWithLimit(states - 1, status);
+  EXPECT_EQ(status, 1);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0], "\"grow.l\", line 3: the DFA grows past the limit of " + std::to_string(states - 1) +
+                            " states in this rule");
+  EXPECT_EQ(dfaStates(refused), states - 1);
+  EXPECT_FALSE(fs::exists(dir_ / "grow.c"));
+}
+
 // Everything after the two heading lines of a statistics report.
 Lines statisticsBody(const Lines& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i)

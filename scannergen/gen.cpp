@@ -59,7 +59,7 @@ class ScannerWriter {
   // ---- Line writers. ----
   void indent();
   // Indentation, the text and a line end; a text that ends in a line end of its
-  // own gets no second one.
+  // own is followed by an empty line, as the inserts are defined.
   void line(std::string_view text);
   void line(int level, std::string_view text) {
     level_ = level;
@@ -120,12 +120,12 @@ void ScannerWriter::indent() {
 void ScannerWriter::line(std::string_view text) {
   indent();
   run_.out(text);
-  if (text.empty() || text.back() != '\n') run_.out("\n");
+  run_.out("\n");
 }
 
 void ScannerWriter::raw(std::string_view text) {
   run_.out(text);
-  if (text.empty() || text.back() != '\n') run_.out("\n");
+  run_.out("\n");
 }
 
 void ScannerWriter::header(const char* type, const char* name, int size) {

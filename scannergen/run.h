@@ -68,6 +68,7 @@ struct Options {
   std::string outputName = kDefaultOutput;  // -o
   bool skeletonGiven = false;           // -S
   std::string skeletonName;             // -S, else from the environment or the default
+  bool defaultSkeleton = false;         // the skeleton shipped with the program was chosen
   // The most DFA states the run builds (ScannerGeneratorLimits, zededod.h).
   int maxDfaStates = ScannerGeneratorLimits::kDefaultMaxDfaStates;
 };

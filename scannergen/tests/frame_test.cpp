@@ -297,17 +297,18 @@ TEST_F(FrameTest, SkeletonChoice) {
     const char* vendor;
     std::vector<std::string> options;
     std::string expected;
+    bool shownInStatistics;  // only a skeleton other than the default
   };
   // Without any of them the shipped skeleton is searched in the data directories,
   // never in the current directory; the tests' own directory holds none.
   writeFile(dir_ / "zededod.ske", "stray\n%%\n");
   const std::string shipped = yarel::DataDirectories().front() + "/zededod.ske";
   const std::vector<Case> cases = {
-      {nullptr, nullptr, nullptr, {}, shipped},
-      {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel"},
-      {nullptr, "env.ske", "/opt/tev", {}, "env.ske"},
-      {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske"},
-      {"skel.ske", "env.ske", "/opt/tev", {"-Sgiven.ske"}, "given.ske"},
+      {nullptr, nullptr, nullptr, {}, shipped, false},
+      {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel", true},
+      {nullptr, "env.ske", "/opt/tev", {}, "env.ske", true},
+      {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske", true},
+      {"skel.ske", "env.ske", "/opt/tev", {"-Sgiven.ske"}, "given.ske", true},
   };
   for (const Case& c : cases) {
     ScopedEnv skel("ZEDEDOD_SKEL", c.skel);
@@ -318,6 +319,11 @@ TEST_F(FrameTest, SkeletonChoice) {
     auto init = initialise(args);
     EXPECT_EQ(init->run->options.skeletonName, c.expected);
     EXPECT_EQ(init->messages.lines(), Lines{"ZedEdod: can't open skeleton file " + c.expected});
+
+    args.insert(args.begin(), "-v");
+    const Lines lines = run(args);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "  scanner options: -v -Cem" + (c.shownInStatistics ? " -S" + c.expected : ""));
   }
 }
 

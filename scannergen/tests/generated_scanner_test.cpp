@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,54 @@ TEST(ScannerRunTest, TablesBeyondShortValuesKeepEveryEntry) {
     ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
     ASSERT_EQ(compile(dir.path(), "scan", Language::kC, compiler), "");
     EXPECT_EQ(run(dir.path(), "scan_c", literal + "\n" + shorter + "\n"), "<long>\n" + shorter + "\n");
+  }
+}
+
+// The inserts whose text ends in a line end of its own are followed by an empty
+// line in every mode that writes them.
+TEST(ScannerTextTest, InsertsEndingInALineEndAreFollowedByAnEmptyLine) {
+  struct Mode {
+    std::vector<std::string> options;
+    bool trailingContext;  // the specification has variable trailing context
+    std::vector<std::string> lines;  // patterns of the lines, without indentation
+  };
+  const std::vector<Mode> modes = {
+      {{"-d"},
+       true,
+       {"while \\( yy_current_state != [0-9]+ \\);", "static YY_CHAR \\*yy_last_accepting_cpos;",
+        "if \\( yy_current_state >= [0-9]+ \\)", "register YY_CHAR \\*yy_bp = \\(YY_CHAR \\*\\) yytext;",
+        "int yy_zededod_debug = 1;", "else if \\( yy_act [<=]=? [0-9]+ \\)", "#define YY_TRAILING_MASK 0x2000",
+        "#define YY_TRAILING_HEAD_MASK 0x4000", "yy_is_jam = \\(yy_current_state == [0-9]+\\);"}},
+      {{"-I"}, false, {"while \\( yy_base\\[yy_current_state\\] != [0-9]+ \\);"}},
+      {{"-Cfe"}, false, {"yy_current_state = yy_nxt\\[yy_current_state\\]\\[[0-9]+\\];"}},
+      {{"-CF"},
+       false,
+       {"register const struct yy_trans_info \\*yy_trans_info;", "register YY_CHAR yy_c;",
+        "register int yy_c = [0-9]+;"}},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.options.front());
+    TempDir dir;
+    const std::string rules = std::string("^a\tECHO;\n[a-z]+\tECHO;\n") + (mode.trailingContext ? "x+/y+\tECHO;\n" : "");
+    ASSERT_EQ(generate(dir.path(), "scan", spec("", rules), mode.options).exitCode, 0);
+    std::vector<std::string> lines;
+    std::istringstream text(yarel::test::readFile(dir / "scan.c"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    for (const std::string& pattern : mode.lines) {
+      const std::regex expected("[ \t]*" + pattern);
+      int found = 0;
+      for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!std::regex_match(lines[i], expected)) continue;
+        ++found;
+        EXPECT_EQ(lines[i + 1], "") << lines[i];
+      }
+      EXPECT_GT(found, 0) << pattern;
+    }
+    if (mode.options.front() == "-d") {
+      // The last branch of the trace code, which other "else" lines do not share.
+      EXPECT_NE(yarel::test::readFile(dir / "scan.c").find("\t    else\n\n\t\tfprintf( stderr, \"--EOF\\n\" );"),
+                std::string::npos);
+    }
   }
 }
 

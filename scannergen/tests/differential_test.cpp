@@ -250,16 +250,19 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTest, testing::Range(1u, 13u));
 // Specifications that once gave a wrong scanner in some modes, with the output
 // every mode must give.
 struct FixedCase {
-  const char* name;
-  const char* spec;
-  const char* input;
-  const char* expected;
-  const char* option;  // added to every mode's options
+  std::string name;
+  std::string spec;
+  std::string input;
+  std::string expected;
+  std::string option;  // added to every mode's options
 };
 
 void PrintTo(const FixedCase& fixed, std::ostream* out) { *out << fixed.name; }
 
-const FixedCase kFixedCases[] = {
+const char kNulInput[] = "a\0 b\0\0 c\0 d a\0\0\n";
+const char kNulOutput[] = "<a0> <b0:3> <c>\0 <d> <a0>\0\n";
+
+const std::vector<FixedCase> kFixedCases = {
     // Without equivalence classes the upper-case entries of a row are copied
     // from the lower-case ones; a state counted before the copy with its one
     // transition (on `b`) lost that transition to the copied `B`.
@@ -282,6 +285,14 @@ const FixedCase kFixedCases[] = {
      "%{\n#include <stdio.h>\n%}\n%%\nb\tyymore();\n%%\n"
      "int main(void) { while (yylex()) ; puts(\"END\"); return 0; }\n",
      "b", "END\n", ""},
+    // Matches that end on a NUL, which the scanner steps over through the NUL
+    // table: the state before the NUL is remembered, and a state reached on a
+    // NUL that has no transitions of its own, or only one on NUL, is no jam
+    // (an interactive scanner stops its matching loop on such a state).
+    {"MatchesEndingOnANul",
+     "%{\n#include <stdio.h>\n%}\n%%\na\\0\tprintf(\"<a0>\");\nb\\0+\tprintf(\"<b0:%d>\", yyleng);\n"
+     "[a-z]+\tprintf(\"<%s>\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",
+     std::string(kNulInput, sizeof kNulInput - 1), std::string(kNulOutput, sizeof kNulOutput - 1), ""},
 };
 
 class FixedDifferentialTest : public testing::TestWithParam<FixedCase> {};
@@ -289,10 +300,10 @@ class FixedDifferentialTest : public testing::TestWithParam<FixedCase> {};
 TEST_P(FixedDifferentialTest, EveryModeGivesTheExpectedOutput) {
   const FixedCase& fixed = GetParam();
   SCOPED_TRACE(fixed.spec);
-  expectEveryMode(fixed.spec, fixed.input, fixed.expected, fixed.option);
+  expectEveryMode(fixed.spec, fixed.input, fixed.expected, fixed.option.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedDifferentialTest, testing::ValuesIn(kFixedCases),
-                         [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FixedCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -261,21 +261,33 @@ TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
   EXPECT_EQ(yarel::test::readFile(first / "lex.bck"), yarel::test::readFile(second / "lex.bck"));
 }
 
+// The C compiler with the address and undefined-behaviour checks that stop a
+// program at a table index out of bounds, as far as the compiler and the
+// machine have them.
+std::string checkedCompiler() {
+  static const std::string compiler = [] {
+    TempDir probe;
+    yarel::test::writeFile(probe / "p.c", "int main(void) { return 0; }\n");
+    for (const char* checks : {" -fsanitize=address,undefined -fno-sanitize-recover=all",
+                               " -fsanitize=undefined -fno-sanitize-recover=all"}) {
+      const std::string candidate = yarel::test::cCompiler() + checks;
+      if (yarel::test::runCommand("cd " + yarel::test::shellQuote(probe.path().string()) + " && " + candidate +
+                                  " p.c -o p >/dev/null 2>&1 && ./p")
+              .exitCode == 0)
+        return candidate;
+    }
+    return yarel::test::cCompiler();
+  }();
+  return compiler;
+}
+
 // A rule of one 17,000-character literal needs some 34,000 table entries whose
-// values pass 32,767: every table's type must hold its values. The scanner is
-// built with the undefined-behaviour checks where the compiler has them, which
-// stop on an index gone negative as well as on an overflow.
+// values pass 32,767: every table's type must hold its values. The checks stop
+// on an index gone negative as well as on one past the end.
 TEST(ScannerRunTest, TablesBeyondShortValuesKeepEveryEntry) {
   const std::string literal(17000, 'x');
   const std::string specText = spec("", "\"" + literal + "\"\tprintf(\"<long>\");\n");
-  TempDir probe;
-  yarel::test::writeFile(probe / "p.c", "int main(void) { return 0; }\n");
-  const std::string ubsan = " -fsanitize=undefined -fno-sanitize-recover=all";
-  const bool haveUbsan =
-      yarel::test::runCommand("cd " + yarel::test::shellQuote(probe.path().string()) + " && " +
-                              yarel::test::cCompiler() + ubsan + " p.c -o p >/dev/null 2>&1 && ./p")
-          .exitCode == 0;
-  const std::string compiler = yarel::test::cCompiler() + (haveUbsan ? ubsan : "");
+  const std::string compiler = checkedCompiler();
   const std::string shorter(15800, 'x');
   for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-C"}}) {
     SCOPED_TRACE(testing::PrintToString(options));
@@ -283,6 +295,37 @@ TEST(ScannerRunTest, TablesBeyondShortValuesKeepEveryEntry) {
     ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
     ASSERT_EQ(compile(dir.path(), "scan", Language::kC, compiler), "");
     EXPECT_EQ(run(dir.path(), "scan_c", literal + "\n" + shorter + "\n"), "<long>\n" + shorter + "\n");
+  }
+}
+
+// A full-speed scanner enters its end-of-buffer state on a NUL and then indexes
+// it with the class of the character after it, beyond the table's last slots;
+// yy_transition is sized for that step.
+TEST(ScannerRunTest, FullSpeedTableHoldsTheStepAfterANul) {
+  const std::vector<Feature> all = features();
+  const auto nulBytes = std::find_if(all.begin(), all.end(), [](const Feature& f) { return f.name == "NulBytes"; });
+  ASSERT_NE(nulBytes, all.end());
+  const std::string specText = nulBytes->spec;
+  for (const char* mode : {"-CFe", "-CF"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, {mode}).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC, checkedCompiler()), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", std::string("xa\0by\0\0z\0 a\0b\n", 14)),
+              "W(xa)NUL(1)W(by)NUL(2)W(z)NUL(1) A0B\n");
+  }
+}
+
+// In (x|x) both branches reach the rule's accepting state on one x: it is one
+// state of the match, and REJECT runs the rule once for it.
+TEST(ScannerRunTest, RejectRunsARuleOncePerMatch) {
+  const std::string specText = spec("", "(x|x)\t{ printf(\"[xx]\"); REJECT; }\nx\tprintf(\"[x]\");\n");
+  for (const char* mode : {"-Cem", "-C"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, {mode}).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", "x\n"), "[xx][x]\n");
   }
 }
 

@@ -18,6 +18,9 @@ namespace {
 
 using namespace yarel::fuzz;
 
+// The specification is small, but the fuzz targets keep the limit on DFA states low alike.
+constexpr int kMaxDfaStates = 2000;
+
 constexpr std::string_view kSkeleton = "/* head */\n%%\n/* middle */\n%%\n/* tail */\n";
 
 }  // namespace
@@ -42,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Picture before = TakePicture();
 
   yarel::MessageList messages;
-  const int status = RunScannerGeneratorWithExitCode(arguments, messages, {});
+  ScannerGeneratorLimits limits;
+  limits.maxDfaStates = kMaxDfaStates;
+  const int status = RunScannerGeneratorWithLimits(arguments, messages, {}, limits);
   const Picture after = TakePicture();
   Check(status == 0 || status == 1, "exit status " + std::to_string(status));
   CheckNoTemporaryFiles(after);

@@ -17,6 +17,11 @@ namespace {
 
 using namespace yarel::fuzz;
 
+// A DFA may grow exponentially with a short specification; a low limit on its
+// states keeps every input quick (a refused one ends with status 1 like any
+// other error).
+constexpr int kMaxDfaStates = 2000;
+
 // Used while the tree ships no scanner skeleton of its own.
 constexpr std::string_view kFallbackSkeleton = "/* head */\n%%\n/* middle */\n%%\n/* tail */\n";
 
@@ -31,7 +36,9 @@ void RunOnce(std::string_view specification, const std::vector<std::string>& opt
   std::vector<std::string> arguments = options;
   arguments.insert(arguments.end(), {"-Ssk", "-ox.c", "x.l"});
   yarel::MessageList messages;
-  const int status = RunScannerGeneratorWithExitCode(arguments, messages, {});
+  ScannerGeneratorLimits limits;
+  limits.maxDfaStates = kMaxDfaStates;
+  const int status = RunScannerGeneratorWithLimits(arguments, messages, {}, limits);
   const Picture after = TakePicture();
   const std::string context = "zededod " + options[0];
   Check(status == 0 || status == 1, context + ": exit status " + std::to_string(status));

@@ -58,6 +58,8 @@ class DfaBuilder {
   // Whether the (ascending) class members contain `symbol`; 0 stands for NUL.
   bool classContains(int cls, int symbol) const;
   void listCharacterSet(const std::vector<bool>& set);
+  // Ends the run: a new state for `set` would pass the limit on DFA states.
+  [[noreturn]] void refuseGrowth(const std::vector<int>& set);
 
   Run& run_;
   Nfa& nfa_;
@@ -162,6 +164,7 @@ int DfaBuilder::snstods(std::vector<int>& set, const std::vector<int>& accepts, 
   }
   if (!sorted) std::sort(set.begin(), set.end());
 
+  if (dfa_.stateCount >= run_.options.maxDfaStates) refuseGrowth(set);
   const int state = ++dfa_.stateCount;
   if (state >= dfa_.stateCapacity) grow_state_tables(run_, dfa_.stateCapacity + kStateGrowth);
   try {
@@ -184,6 +187,29 @@ int DfaBuilder::snstods(std::vector<int>& set, const std::vector<int>& accepts, 
   }
   isNew = true;
   return state;
+}
+
+void DfaBuilder::refuseGrowth(const std::vector<int>& set) {
+  // The rule with the most NFA states in the state that would pass the limit is
+  // the one whose pattern multiplies the states (the first of equal ones).
+  std::vector<int> members(at(nfa_.ruleCount) + 1, 0);
+  int rule = 0;
+  for (int s : set) {
+    const int r = nfa_.rule_of[at(s)];
+    if (r < 1 || r > nfa_.ruleCount) continue;
+    ++members[at(r)];
+    if (rule == 0 || members[at(r)] > members[at(rule)] || (members[at(r)] == members[at(rule)] && r < rule))
+      rule = r;
+  }
+  const std::string text = yarel::format("the DFA grows past the limit of %d states in this rule",
+                                         run_.options.maxDfaStates);
+  if (rule != 0) {
+    run_.line_no = nfa_.rule_line[at(rule)];
+    run_.line_message(text);
+  } else {
+    run_.message("%s: %s\n", run_.programName.c_str(), text.c_str());
+  }
+  run_.end_run(1);
 }
 
 bool DfaBuilder::classContains(int cls, int symbol) const {
@@ -428,8 +454,21 @@ void DfaBuilder::build() {
     }
     dfa_.statePairs += transitions;
 
-    if (o.caseInsensitive && !o.equivalenceClasses)
+    if (o.caseInsensitive && !o.equivalenceClasses) {
       for (int c = 'A'; c <= 'Z'; ++c) row[at(c)] = row[at(c - 'A' + 'a')];
+      // The copy adds transitions the counts above never saw: a row counted with
+      // one transition (on `b`) now also has one on `B`, and the one-transition
+      // placement would keep only the first, `B`. The row is handed over with
+      // the counts of what it now holds.
+      transitions = 0;
+      std::fill(frequencies.begin(), frequencies.end(), 0);
+      for (int symbol = 1; symbol <= E; ++symbol) {
+        if (row[at(symbol)] == 0) continue;
+        ++transitions;
+        const auto entry = std::find(targets.begin(), targets.end(), row[at(symbol)]);
+        ++frequencies[at(static_cast<int>(entry - targets.begin()))];
+      }
+    }
 
     if (d > dfa_.startStateCount) report_backtracking(d, row);
 

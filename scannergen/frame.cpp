@@ -110,7 +110,9 @@ void Run::chooseSkeleton() {
   } else if (const char* vendor = std::getenv("TEV")) {
     // The vendor's place gives way to the skeleton shipped with the program when
     // it holds none; a name the user gave is taken as it is.
-    options.skeletonName = yarel::ExistingOrDataFile(std::string(vendor) + "/usr/lib/zededod.skel", kDefaultSkeleton);
+    const std::string vendorSkeleton = std::string(vendor) + "/usr/lib/zededod.skel";
+    options.skeletonName = yarel::ExistingOrDataFile(vendorSkeleton, kDefaultSkeleton);
+    options.defaultSkeleton = options.skeletonName != vendorSkeleton;
   } else {
     // The bare default name would be read from whatever directory the run starts
     // in, and a stray file there would end up in the generated scanner; the
@@ -120,6 +122,7 @@ void Run::chooseSkeleton() {
     if (shipped.empty() && !yarel::DataDirectories().empty())
       shipped = yarel::DataDirectories().front() + "/" + kDefaultSkeleton;
     options.skeletonName = shipped.empty() ? std::string(kDefaultSkeleton) : shipped;
+    options.defaultSkeleton = true;
   }
 }
 
@@ -314,6 +317,11 @@ int failRun(Run* run, yarel::MessageList& messages, const std::string& text) {
 
 int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments, yarel::MessageList& messages,
                                     std::string_view unitSourceName) {
+  return RunScannerGeneratorWithLimits(arguments, messages, unitSourceName, ScannerGeneratorLimits{});
+}
+
+int RunScannerGeneratorWithLimits(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                                  std::string_view unitSourceName, const ScannerGeneratorLimits& limits) {
   using namespace VeduDaviz;
   int status = 1;
   std::unique_ptr<Run> run;
@@ -323,6 +331,7 @@ int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments, y
     argv.emplace_back(kProgramName);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     run = std::make_unique<Run>(messages, unitSourceName);
+    run->options.maxDfaStates = limits.maxDfaStates;
     runScanner(*run, argv);
   } catch (const ExitEnd& exit) {
     status = exit.status;

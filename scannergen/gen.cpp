@@ -14,6 +14,7 @@
 // code and the actions.
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,15 @@ using yarel::format;
 constexpr int kShortLimit = 32766;  // beyond this, an entry needs a long
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+// The element type of a table: a short wherever every value it holds fits, so
+// that no entry is ever cut down. Sizes and counts only bound some tables' values
+// (yy_def and yy_chk hold template numbers beyond the state count, for one).
+const char* integerType(std::span<const int> values) {
+  for (const int value : values)
+    if (value > kShortLimit || value < -kShortLimit) return "long int";
+  return "short int";
+}
 
 class ScannerWriter {
  public:
@@ -49,7 +59,7 @@ class ScannerWriter {
   // ---- Line writers. ----
   void indent();
   // Indentation, the text and a line end; a text that ends in a line end of its
-  // own gets no second one.
+  // own is followed by an empty line, as the inserts are defined.
   void line(std::string_view text);
   void line(int level, std::string_view text) {
     level_ = level;
@@ -110,12 +120,12 @@ void ScannerWriter::indent() {
 void ScannerWriter::line(std::string_view text) {
   indent();
   run_.out(text);
-  if (text.empty() || text.back() != '\n') run_.out("\n");
+  run_.out("\n");
 }
 
 void ScannerWriter::raw(std::string_view text) {
   run_.out(text);
-  if (text.empty() || text.back() != '\n') run_.out("\n");
+  run_.out("\n");
 }
 
 void ScannerWriter::header(const char* type, const char* name, int size) {
@@ -427,7 +437,8 @@ void ScannerWriter::acceptTable(std::vector<int>& acceptValue) {
     if (dfa_.eobState != 0) sets[at(dfa_.eobState)] = {R_ + 1};
     int total = 0;
     for (int d = 1; d <= D_; ++d) total += static_cast<int>(sets[at(d)].size());
-    header("short int", "yy_acclist", std::max(total, 1) + 1);
+    std::vector<int> acclist;
+    acclist.reserve(at(total));
     int index = 1;
     for (int d = 1; d <= D_; ++d) {
       acceptValue[at(d)] = index;
@@ -438,13 +449,15 @@ void ScannerWriter::acceptTable(std::vector<int>& acceptValue) {
         if (run_.var_trail_rules && !(number & kTrailingHeadMark) && number >= 1 && number <= R_ &&
             run_.nfa.rule_kind[at(number)] == 1)
           number |= kTrailingMark;
-        this->number(number);
+        acclist.push_back(number);
         ++index;
         if (o_.trace) trace += format("[%d]", set[j]) + (j + 1 < set.size() ? ", " : "\n");
       }
       if (o_.trace && !set.empty()) run_.message_text(format("state # %d accepts: ", d) + trace);
     }
     acceptValue[at(D_ + 1)] = index;
+    header(integerType(acclist), "yy_acclist", std::max(total, 1) + 1);
+    for (const int number : acclist) this->number(number);
     close();
   } else {
     for (int d = 1; d <= D_; ++d) {
@@ -460,8 +473,7 @@ void ScannerWriter::compressedTables() {
 
   const bool reject = run_.reject_used;
   // With REJECT the values index yy_acclist, which can outgrow a short.
-  const int largest = *std::max_element(acceptValue.begin(), acceptValue.end());
-  header(largest > kShortLimit ? "long int" : "short int", "yy_accept", reject ? D_ + 3 : D_ + 2);
+  header(integerType(acceptValue), "yy_accept", reject ? D_ + 3 : D_ + 2);
   for (int d = 1; d <= D_ + 1; ++d) number(acceptValue[at(d)]);
   if (reject) number(acceptValue[at(D_ + 1)]);
   close();
@@ -482,31 +494,34 @@ void ScannerWriter::compressedTables() {
     }
     return deflink;
   };
-  const char* baseType = c_.tableEnd > kShortLimit ? "long int" : "short int";
-  header(baseType, "yy_base", entries + 1);
-  for (int d = 1; d <= D_; ++d) number(baseOf(d));
-  number(c_.base[at(jam_)]);
-  for (int k = 1; k <= templates; ++k) number(baseOf(D_ + 1 + k));
-  close();
+  // Each table is collected first: its type follows from its values.
+  std::vector<int> values;
+  values.reserve(at(std::max(entries, c_.tableEnd)));
+  const auto writeTable = [&](const char* name, int size) {
+    header(integerType(values), name, size);
+    for (const int value : values) number(value);
+    close();
+    values.clear();
+  };
+  for (int d = 1; d <= D_; ++d) values.push_back(baseOf(d));
+  values.push_back(c_.base[at(jam_)]);
+  for (int k = 1; k <= templates; ++k) values.push_back(baseOf(D_ + 1 + k));
+  writeTable("yy_base", entries + 1);
 
-  header(baseType, "yy_def", entries + 1);
-  for (int d = 1; d <= D_; ++d) number(defOf(d));
-  number(c_.def[at(jam_)]);
-  for (int k = 1; k <= templates; ++k) number(defOf(D_ + 1 + k));
-  close();
+  for (int d = 1; d <= D_; ++d) values.push_back(defOf(d));
+  values.push_back(c_.def[at(jam_)]);
+  for (int k = 1; k <= templates; ++k) values.push_back(defOf(D_ + 1 + k));
+  writeTable("yy_def", entries + 1);
 
-  const char* stateType = D_ > kShortLimit ? "long int" : "short int";
-  header(stateType, "yy_nxt", c_.tableEnd + 1);
   for (int p = 1; p <= c_.tableEnd; ++p)
-    number(c_.nxt[at(p)] == 0 || c_.chk[at(p)] == 0 ? jam_ : c_.nxt[at(p)]);
-  close();
+    values.push_back(c_.nxt[at(p)] == 0 || c_.chk[at(p)] == 0 ? jam_ : c_.nxt[at(p)]);
+  writeTable("yy_nxt", c_.tableEnd + 1);
 
-  header(stateType, "yy_chk", c_.tableEnd + 1);
   for (int p = 1; p <= c_.tableEnd; ++p) {
     if (c_.chk[at(p)] == 0) ++c_.emptyEntries;
-    number(c_.chk[at(p)]);
+    values.push_back(c_.chk[at(p)]);
   }
-  close();
+  writeTable("yy_chk", c_.tableEnd + 1);
 }
 
 void ScannerWriter::fullTableTables() {
@@ -515,7 +530,7 @@ void ScannerWriter::fullTableTables() {
     acceptValue[at(d)] = d == dfa_.eobState ? R_ + 1 : dfa_.acceptRule[at(d)];
     if (o_.trace && acceptValue[at(d)] != 0) run_.message("state # %d accepts: [%d]\n", d, acceptValue[at(d)]);
   }
-  header("short int", "yy_accept", D_ + 1);
+  header(integerType(acceptValue), "yy_accept", D_ + 1);
   for (int d = 1; d <= D_; ++d) number(acceptValue[at(d)]);
   close();
   if (o_.equivalenceClasses) equivalenceTable();

@@ -30,6 +30,7 @@
 #include "genfile.h"
 #include "helpers.h"
 #include "message_list.h"
+#include "zededod.h"
 
 
 namespace VeduDaviz {
@@ -67,6 +68,9 @@ struct Options {
   std::string outputName = kDefaultOutput;  // -o
   bool skeletonGiven = false;           // -S
   std::string skeletonName;             // -S, else from the environment or the default
+  bool defaultSkeleton = false;         // the skeleton shipped with the program was chosen
+  // The most DFA states the run builds (ScannerGeneratorLimits, zededod.h).
+  int maxDfaStates = ScannerGeneratorLimits::kDefaultMaxDfaStates;
 };
 
 // Specification reader (reader.cpp, rules.y): the token layer's input buffer,

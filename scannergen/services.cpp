@@ -178,8 +178,9 @@ void Run::writeStatistics() {
   if (o.fullSpeed) flags.push_back('F');
   if (o.equivalenceClasses) flags.push_back('e');
   if (o.metaEquivalenceClasses) flags.push_back('m');
-  // Before the skeleton is chosen (an option error) there is no name to show.
-  if (!o.skeletonName.empty() && o.skeletonName != kDefaultSkeleton) flags += " -S" + o.skeletonName;
+  // Only a skeleton other than the default is shown; before the skeleton is
+  // chosen (an option error) there is no name to show.
+  if (!o.skeletonName.empty() && !o.defaultSkeleton) flags += " -S" + o.skeletonName;
   message_text(flags + "\n");
 
   message("  %d/%d NFA states\n", nfa.stateCount, nfa.stateCapacity);

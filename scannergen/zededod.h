@@ -12,6 +12,16 @@ class MessageList;
 // The version the generator reports (usage statistics, "--version").
 inline constexpr const char* kZedEdodVersion = "2.3";
 
+// Bounds a run keeps to. A DFA can grow exponentially with its specification
+// (`(a|b)*a` followed by 20 copies of `(a|b)` needs 2^21 states), so a run that
+// would build more states than `maxDfaStates` stops with a message naming the
+// limit and the rule where the growth happened. The default is far above any
+// scanner a compiler still builds; the fuzz targets and tests set it low.
+struct ScannerGeneratorLimits {
+  static constexpr int kDefaultMaxDfaStates = 1000000;
+  int maxDfaStates = kDefaultMaxDfaStates;
+};
+
 // Runs the scanner generator once. `arguments` are the command-line words after the
 // program name; every message of the run is appended to `messages`, one entry per
 // line. A non-empty `unitSourceName` is the name under which the input is shown in
@@ -25,3 +35,7 @@ bool RunScannerGenerator(const std::vector<std::string>& arguments, yarel::Messa
 int RunScannerGeneratorWithExitCode(const std::vector<std::string>& arguments,
                                     yarel::MessageList& messages,
                                     std::string_view unitSourceName = {});
+
+// The same run within other limits.
+int RunScannerGeneratorWithLimits(const std::vector<std::string>& arguments, yarel::MessageList& messages,
+                                  std::string_view unitSourceName, const ScannerGeneratorLimits& limits);

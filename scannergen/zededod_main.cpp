@@ -19,10 +19,11 @@ constexpr const char* kUsage =
     "      f full table, F full speed (default -Cem)\n"
     "  -o  output file (default lex_yy.c), given as -ofile\n"
     "  -S  skeleton file, given as -Sfile (default $ZEDEDOD_SKEL, $ZEDEDODENV,\n"
-    "      $TEV/usr/lib/zededod.skel, else zededod.ske in the current directory,\n"
-    "      else the skeleton shipped with zededod)\n"
+    "      $TEV/usr/lib/zededod.skel when it exists, else the skeleton shipped\n"
+    "      with zededod; a zededod.ske in the current directory is not read)\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
+    "A specification whose DFA needs more than 1000000 states is refused.\n"
     "Messages go to standard error; the exit status is 0 on success, 1 on failure.\n";
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -208,6 +209,23 @@ std::string reference(const std::vector<NodePtr>& rules, const std::string& inpu
 const char* kModes[][2] = {{"-Cem", ""}, {"-Cm", ""}, {"-Ce", ""}, {"-C", ""}, {"-Cfe", ""},
                            {"-Cf", ""},  {"-CF", ""}, {"-CFe", ""}, {"-Cem", "-I"}};
 
+// Generates, compiles and runs the scanner of `specText` in every mode (with
+// `extra` added to each mode's options when given).
+void expectEveryMode(const std::string& specText, const std::string& input, const std::string& expected,
+                     const char* extra = "") {
+  for (const auto& mode : kModes) {
+    SCOPED_TRACE(std::string(mode[0]) + " " + mode[1] + " " + extra);
+    TempDir dir;
+    std::vector<std::string> options = {mode[0]};
+    if (*mode[1]) options.push_back(mode[1]);
+    if (*extra) options.push_back(extra);
+    const Generation generated = generate(dir.path(), "scan", specText, options);
+    ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", input), expected);
+  }
+}
+
 class DifferentialTest : public testing::TestWithParam<unsigned> {};
 
 TEST_P(DifferentialTest, EveryModeAgreesWithTheReference) {
@@ -224,19 +242,68 @@ TEST_P(DifferentialTest, EveryModeAgreesWithTheReference) {
   for (int i = 0; i < 6; ++i) input += generator.input(generator.below(40)) + "\n";
   const std::string expected = reference(rules, input);
   SCOPED_TRACE(specText);
-
-  for (const auto& mode : kModes) {
-    SCOPED_TRACE(std::string(mode[0]) + " " + mode[1]);
-    TempDir dir;
-    std::vector<std::string> options = {mode[0]};
-    if (*mode[1]) options.push_back(mode[1]);
-    const Generation generated = generate(dir.path(), "scan", specText, options);
-    ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
-    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
-    EXPECT_EQ(run(dir.path(), "scan_c", input), expected);
-  }
+  expectEveryMode(specText, input, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTest, testing::Range(1u, 13u));
+
+// Specifications that once gave a wrong scanner in some modes, with the output
+// every mode must give.
+struct FixedCase {
+  std::string name;
+  std::string spec;
+  std::string input;
+  std::string expected;
+  std::string option;  // added to every mode's options
+};
+
+void PrintTo(const FixedCase& fixed, std::ostream* out) { *out << fixed.name; }
+
+const char kNulInput[] = "a\0 b\0\0 c\0 d a\0\0\n";
+const char kNulOutput[] = "<a0> <b0:3> <c>\0 <d> <a0>\0\n";
+
+const std::vector<FixedCase> kFixedCases = {
+    // Without equivalence classes the upper-case entries of a row are copied
+    // from the lower-case ones; a state counted before the copy with its one
+    // transition (on `b`) lost that transition to the copied `B`.
+    {"CaseInsensitiveTwoLetters",
+     "%{\n#include <stdio.h>\n%}\n%%\nab\tprintf(\"<%s>\", yytext);\n%%\n"
+     "int main(void) { while (yylex()) ; return 0; }\n",
+     "ab AB aB Ab\n", "<ab> <AB> <aB> <Ab>\n", "-i"},
+    // Text kept by yymore() at the end of the input is dropped, and the
+    // end-of-file action runs: no empty match with the kept text, no endless
+    // loop, no "no action found".
+    {"YymoreThenAnEmptyMatchAtTheEnd",
+     "%{\n#include <stdio.h>\n%}\n%%\nb\tyymore();\nx*\tprintf(\"<x*:%s>\", yytext);\n%%\n"
+     "int main(void) { while (yylex()) ; puts(\"END\"); return 0; }\n",
+     "b", "END\n", ""},
+    {"YymoreInBothRulesAtTheEnd",
+     "%{\n#include <stdio.h>\n%}\n%%\nb\tyymore();\nx*\t{ printf(\"<x*:%s>\", yytext); yymore(); }\n%%\n"
+     "int main(void) { while (yylex()) ; puts(\"END\"); return 0; }\n",
+     "b", "END\n", ""},
+    {"YymoreAloneAtTheEnd",
+     "%{\n#include <stdio.h>\n%}\n%%\nb\tyymore();\n%%\n"
+     "int main(void) { while (yylex()) ; puts(\"END\"); return 0; }\n",
+     "b", "END\n", ""},
+    // Matches that end on a NUL, which the scanner steps over through the NUL
+    // table: the state before the NUL is remembered, and a state reached on a
+    // NUL that has no transitions of its own, or only one on NUL, is no jam
+    // (an interactive scanner stops its matching loop on such a state).
+    {"MatchesEndingOnANul",
+     "%{\n#include <stdio.h>\n%}\n%%\na\\0\tprintf(\"<a0>\");\nb\\0+\tprintf(\"<b0:%d>\", yyleng);\n"
+     "[a-z]+\tprintf(\"<%s>\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",
+     std::string(kNulInput, sizeof kNulInput - 1), std::string(kNulOutput, sizeof kNulOutput - 1), ""},
+};
+
+class FixedDifferentialTest : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedDifferentialTest, EveryModeGivesTheExpectedOutput) {
+  const FixedCase& fixed = GetParam();
+  SCOPED_TRACE(fixed.spec);
+  expectEveryMode(fixed.spec, fixed.input, fixed.expected, fixed.option.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedDifferentialTest, testing::ValuesIn(kFixedCases),
+                         [](const testing::TestParamInfo<FixedCase>& info) { return info.param.name; });
 
 }  // namespace

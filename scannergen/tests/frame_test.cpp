@@ -297,17 +297,18 @@ TEST_F(FrameTest, SkeletonChoice) {
     const char* vendor;
     std::vector<std::string> options;
     std::string expected;
+    bool shownInStatistics;  // only a skeleton other than the default
   };
   // Without any of them the shipped skeleton is searched in the data directories,
   // never in the current directory; the tests' own directory holds none.
   writeFile(dir_ / "zededod.ske", "stray\n%%\n");
   const std::string shipped = yarel::DataDirectories().front() + "/zededod.ske";
   const std::vector<Case> cases = {
-      {nullptr, nullptr, nullptr, {}, shipped},
-      {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel"},
-      {nullptr, "env.ske", "/opt/tev", {}, "env.ske"},
-      {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske"},
-      {"skel.ske", "env.ske", "/opt/tev", {"-Sgiven.ske"}, "given.ske"},
+      {nullptr, nullptr, nullptr, {}, shipped, false},
+      {nullptr, nullptr, "/opt/tev", {}, "/opt/tev/usr/lib/zededod.skel", true},
+      {nullptr, "env.ske", "/opt/tev", {}, "env.ske", true},
+      {"skel.ske", "env.ske", "/opt/tev", {}, "skel.ske", true},
+      {"skel.ske", "env.ske", "/opt/tev", {"-Sgiven.ske"}, "given.ske", true},
   };
   for (const Case& c : cases) {
     ScopedEnv skel("ZEDEDOD_SKEL", c.skel);
@@ -318,6 +319,11 @@ TEST_F(FrameTest, SkeletonChoice) {
     auto init = initialise(args);
     EXPECT_EQ(init->run->options.skeletonName, c.expected);
     EXPECT_EQ(init->messages.lines(), Lines{"ZedEdod: can't open skeleton file " + c.expected});
+
+    args.insert(args.begin(), "-v");
+    const Lines lines = run(args);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "  scanner options: -v -Cem" + (c.shownInStatistics ? " -S" + c.expected : ""));
   }
 }
 
@@ -417,6 +423,44 @@ TEST_F(FrameTest, StatisticsOfAFailedRun) {
                       "  0 sets of reallocations needed",
                       "  130 total table entries needed",
                   }));
+}
+
+// A DFA that would outgrow the limit on its states ends the run with a message
+// naming the limit and the rule whose pattern multiplies the states (here not
+// the first rule); the statistics still come, and no scanner is written.
+TEST_F(FrameTest, DfaStateLimit) {
+  // (a|b)*a followed by six copies of (a|b) needs 2^7 states for the pattern.
+  writeFile(dir_ / "grow.l", "%%\n[0-9]+  ECHO;\n(a|b)*a(a|b)(a|b)(a|b)(a|b)(a|b)(a|b)  ECHO;\n");
+  const auto runWithLimit = [](int limit, int& status) {
+    yarel::MessageList messages;
+    ScannerGeneratorLimits limits;
+    limits.maxDfaStates = limit;
+    status = RunScannerGeneratorWithLimits({"-v", "-Ssk", "-ogrow.c", "grow.l"}, messages, {}, limits);
+    return messages.lines();
+  };
+  const auto dfaStates = [](const Lines& lines) {
+    for (const std::string& line : lines)
+      if (line.find(" DFA states ") != std::string::npos) return std::stoi(line);
+    return -1;
+  };
+  int status = -1;
+  const int states = dfaStates(runWithLimit(ScannerGeneratorLimits::kDefaultMaxDfaStates, status));
+  ASSERT_EQ(status, 0);
+  ASSERT_GT(states, 128);
+
+  fs::remove(dir_ / "grow.c");
+  EXPECT_EQ(dfaStates(runWithLimit(states, status)), states);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "grow.c"));
+
+  fs::remove(dir_ / "grow.c");
+  const Lines refused = runWithLimit(states - 1, status);
+  EXPECT_EQ(status, 1);
+  ASSERT_FALSE(refused.empty());
+  EXPECT_EQ(refused[0], "\"grow.l\", line 3: the DFA grows past the limit of " + std::to_string(states - 1) +
+                            " states in this rule");
+  EXPECT_EQ(dfaStates(refused), states - 1);
+  EXPECT_FALSE(fs::exists(dir_ / "grow.c"));
 }
 
 // Everything after the two heading lines of a statistics report.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,122 @@ TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
     EXPECT_EQ(yarel::test::readFile(first / "scan.c"), yarel::test::readFile(second / "scan.c"));
   }
   EXPECT_EQ(yarel::test::readFile(first / "lex.bck"), yarel::test::readFile(second / "lex.bck"));
+}
+
+// The C compiler with the address and undefined-behaviour checks that stop a
+// program at a table index out of bounds, as far as the compiler and the
+// machine have them.
+std::string checkedCompiler() {
+  static const std::string compiler = [] {
+    TempDir probe;
+    yarel::test::writeFile(probe / "p.c", "int main(void) { return 0; }\n");
+    for (const char* checks : {" -fsanitize=address,undefined -fno-sanitize-recover=all",
+                               " -fsanitize=undefined -fno-sanitize-recover=all"}) {
+      const std::string candidate = yarel::test::cCompiler() + checks;
+      if (yarel::test::runCommand("cd " + yarel::test::shellQuote(probe.path().string()) + " && " + candidate +
+                                  " p.c -o p >/dev/null 2>&1 && ./p")
+              .exitCode == 0)
+        return candidate;
+    }
+    return yarel::test::cCompiler();
+  }();
+  return compiler;
+}
+
+// A rule of one 17,000-character literal needs some 34,000 table entries whose
+// values pass 32,767: every table's type must hold its values. The checks stop
+// on an index gone negative as well as on one past the end.
+TEST(ScannerRunTest, TablesBeyondShortValuesKeepEveryEntry) {
+  const std::string literal(17000, 'x');
+  const std::string specText = spec("", "\"" + literal + "\"\tprintf(\"<long>\");\n");
+  const std::string compiler = checkedCompiler();
+  const std::string shorter(15800, 'x');
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"-C"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC, compiler), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", literal + "\n" + shorter + "\n"), "<long>\n" + shorter + "\n");
+  }
+}
+
+// A full-speed scanner enters its end-of-buffer state on a NUL and then indexes
+// it with the class of the character after it, beyond the table's last slots;
+// yy_transition is sized for that step.
+TEST(ScannerRunTest, FullSpeedTableHoldsTheStepAfterANul) {
+  const std::vector<Feature> all = features();
+  const auto nulBytes = std::find_if(all.begin(), all.end(), [](const Feature& f) { return f.name == "NulBytes"; });
+  ASSERT_NE(nulBytes, all.end());
+  const std::string specText = nulBytes->spec;
+  for (const char* mode : {"-CFe", "-CF"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, {mode}).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC, checkedCompiler()), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", std::string("xa\0by\0\0z\0 a\0b\n", 14)),
+              "W(xa)NUL(1)W(by)NUL(2)W(z)NUL(1) A0B\n");
+  }
+}
+
+// In (x|x) both branches reach the rule's accepting state on one x: it is one
+// state of the match, and REJECT runs the rule once for it.
+TEST(ScannerRunTest, RejectRunsARuleOncePerMatch) {
+  const std::string specText = spec("", "(x|x)\t{ printf(\"[xx]\"); REJECT; }\nx\tprintf(\"[x]\");\n");
+  for (const char* mode : {"-Cem", "-C"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    ASSERT_EQ(generate(dir.path(), "scan", specText, {mode}).exitCode, 0);
+    ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
+    EXPECT_EQ(run(dir.path(), "scan_c", "x\n"), "[xx][x]\n");
+  }
+}
+
+// The inserts whose text ends in a line end of its own are followed by an empty
+// line in every mode that writes them.
+TEST(ScannerTextTest, InsertsEndingInALineEndAreFollowedByAnEmptyLine) {
+  struct Mode {
+    std::vector<std::string> options;
+    bool trailingContext;  // the specification has variable trailing context
+    std::vector<std::string> lines;  // patterns of the lines, without indentation
+  };
+  const std::vector<Mode> modes = {
+      {{"-d"},
+       true,
+       {"while \\( yy_current_state != [0-9]+ \\);", "static YY_CHAR \\*yy_last_accepting_cpos;",
+        "if \\( yy_current_state >= [0-9]+ \\)", "register YY_CHAR \\*yy_bp = \\(YY_CHAR \\*\\) yytext;",
+        "int yy_zededod_debug = 1;", "else if \\( yy_act [<=]=? [0-9]+ \\)", "#define YY_TRAILING_MASK 0x2000",
+        "#define YY_TRAILING_HEAD_MASK 0x4000", "yy_is_jam = \\(yy_current_state == [0-9]+\\);"}},
+      {{"-I"}, false, {"while \\( yy_base\\[yy_current_state\\] != [0-9]+ \\);"}},
+      {{"-Cfe"}, false, {"yy_current_state = yy_nxt\\[yy_current_state\\]\\[[0-9]+\\];"}},
+      {{"-CF"},
+       false,
+       {"register const struct yy_trans_info \\*yy_trans_info;", "register YY_CHAR yy_c;",
+        "register int yy_c = [0-9]+;"}},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.options.front());
+    TempDir dir;
+    const std::string rules = std::string("^a\tECHO;\n[a-z]+\tECHO;\n") + (mode.trailingContext ? "x+/y+\tECHO;\n" : "");
+    ASSERT_EQ(generate(dir.path(), "scan", spec("", rules), mode.options).exitCode, 0);
+    std::vector<std::string> lines;
+    std::istringstream text(yarel::test::readFile(dir / "scan.c"));
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    for (const std::string& pattern : mode.lines) {
+      const std::regex expected("[ \t]*" + pattern);
+      int found = 0;
+      for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (!std::regex_match(lines[i], expected)) continue;
+        ++found;
+        EXPECT_EQ(lines[i + 1], "") << lines[i];
+      }
+      EXPECT_GT(found, 0) << pattern;
+    }
+    if (mode.options.front() == "-d") {
+      // The last branch of the trace code, which other "else" lines do not share.
+      EXPECT_NE(yarel::test::readFile(dir / "scan.c").find("\t    else\n\n\t\tfprintf( stderr, \"--EOF\\n\" );"),
+                std::string::npos);
+    }
+  }
 }
 
 // A failed run leaves no scanner behind and no file of the user changed.

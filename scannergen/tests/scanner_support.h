@@ -55,15 +55,19 @@ inline std::string compile(const fs::path& dir, const std::string& name, Languag
   return result.exitCode == 0 ? std::string() : "compilation failed:\n" + result.output;
 }
 
-// Runs a built program with `input`; the output is standard output and error
-// together, followed by "[exit N]" when the status is not 0.
-inline std::string run(const fs::path& dir, const std::string& program, const std::string& input) {
-  const auto result = yarel::test::runCommand(yarel::test::shellQuote((dir / program).string()) + " 2>&1", input);
-  return result.output + (result.exitCode == 0 ? "" : "[exit " + std::to_string(result.exitCode) + "]");
-}
-
 inline bool haveCommand(const std::string& name) {
   return yarel::test::runCommand("command -v " + name + " >/dev/null 2>&1").exitCode == 0;
+}
+
+// Runs a built program with `input`; the output is standard output and error
+// together, followed by "[exit N]" when the status is not 0. A scanner that
+// loops is stopped after two minutes (exit 124), so that it fails its test
+// rather than holding up the suite.
+inline std::string run(const fs::path& dir, const std::string& program, const std::string& input) {
+  static const bool haveTimeout = haveCommand("timeout");
+  const std::string command = (haveTimeout ? "timeout 120 " : "") + yarel::test::shellQuote((dir / program).string());
+  const auto result = yarel::test::runCommand(command + " 2>&1", input);
+  return result.output + (result.exitCode == 0 ? "" : "[exit " + std::to_string(result.exitCode) + "]");
 }
 
 }  // namespace scanner_test

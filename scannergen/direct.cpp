@@ -24,6 +24,7 @@
 // ends the match without reading on, which is also what -I needs.
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ constexpr int kDontCare = -2;   // taken by the state's own loop before the test
 
 // More ranges than this are tested by a switch; fewer by a tree of comparisons.
 constexpr int kSwitchRanges = 12;
+// Ranges of rare targets tested before a shared rest, at most.
+constexpr int kExceptionRanges = 4;
 // Ranges tested one after the other rather than split in halves.
 constexpr int kLinearRanges = 3;
 // Loop sets of more ranges than this are tested through a table.
@@ -94,6 +97,16 @@ class DirectWriter {
   void switchOn(const std::vector<Range>& ranges, int level, Action& action);
 
   std::string matching();
+  // Writes the choice among the actions per character: the few characters of
+  // rare targets first, then the rest, which is written once for all states
+  // with the same rest (`share` writes the jump there and the block itself).
+  template <typename Action, typename Share>
+  void dispatch(std::vector<int> actions, int level, Action& action, Share& share);
+  // Writes `text` as the block of the shared choice `key` in `blocks`, once;
+  // returns its number.
+  int sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts, const std::vector<int>& key,
+                  const std::string& label, const std::vector<Range>& choice, int accepting);
+  void findSaves();
   void state(int s);
   std::string loopTest(int s, const std::vector<int>& loop);
 
@@ -119,6 +132,14 @@ class DirectWriter {
   std::string text_;
   // The loop sets tested through yy_loop, one row each.
   std::vector<std::vector<int>> loopRows_;
+  // Per state: it accepts and must remember so, since a state that does not
+  // accept can follow it.
+  std::vector<char> saves_;
+  // The shared rests of choices: of the matching code and of the step function.
+  std::map<std::vector<int>, int> matchBlocks_;
+  std::map<std::vector<int>, int> stepBlocks_;
+  std::string matchBlockText_;
+  std::string stepBlockText_;
 };
 
 std::vector<Range> DirectWriter::ranges(const std::vector<int>& actions) {
@@ -237,6 +258,120 @@ std::string DirectWriter::loopTest(int s, const std::vector<int>& loop) {
   return format("yy_loop[%d][yy_c]", static_cast<int>(row - loopRows_.begin()));
 }
 
+template <typename Action, typename Share>
+void DirectWriter::dispatch(std::vector<int> actions, int level, Action& action, Share& share) {
+  const std::vector<Range> all = ranges(actions);
+  if (static_cast<int>(all.size()) <= kLinearRanges + 1) {
+    choose(all, 0, all.size(), level, action);
+    return;
+  }
+  // The target of the most characters stays in the rest; the others, when
+  // they are few, are tested first.
+  std::map<int, int> counts;
+  for (const int act : actions)
+    if (act > 0) ++counts[act];
+  int common = 0;
+  int most = 0;
+  for (const auto& [target, count] : counts)
+    if (count > most) {
+      most = count;
+      common = target;
+    }
+  int exceptions = 0;
+  for (const Range& range : all)
+    if (range.action > 0 && range.action != common) ++exceptions;
+  if (exceptions > kExceptionRanges) {
+    if (static_cast<int>(all.size()) > kSwitchRanges)
+      switchOn(all, level, action);
+    else
+      choose(all, 0, all.size(), level, action);
+    return;
+  }
+  for (const Range& range : all) {
+    if (range.action <= 0 || range.action == common) continue;
+    line(level, "if ( " + test(range) + " )");
+    action(range.action, level + 1);
+    for (int c = range.low; c <= range.high; ++c) actions[at(c)] = kDontCare;
+  }
+  const std::vector<Range> rest = ranges(actions);
+  if (static_cast<int>(rest.size()) <= kLinearRanges + 1)
+    choose(rest, 0, rest.size(), level, action);
+  else
+    share(rest, level);
+}
+
+int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts,
+                              const std::vector<int>& key, const std::string& label, const std::vector<Range>& choice,
+                              int accepting) {
+  const auto found = blocks.find(key);
+  if (found != blocks.end()) return found->second;
+  const int number = static_cast<int>(blocks.size());
+  blocks.emplace(key, number);
+  std::string saved;
+  saved.swap(text_);
+  line(0, format("%s%d:", label.c_str(), number));
+  const bool step = &blocks == &stepBlocks_;
+  auto action = [&](int act, int level) {
+    if (step)
+      line(level, format("return %d;", act));
+    else if (act == kEndOfBuffer)
+      line(level, "goto yy_eob;");
+    else if (act == kJam)
+      // yy_current_state holds the state when it accepts.
+      line(level, accepting != 0 ? "goto yy_find_action;" : "goto yy_jam;");
+    else
+      line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
+  };
+  if (static_cast<int>(choice.size()) > kSwitchRanges)
+    switchOn(choice, 2, action);
+  else
+    choose(choice, 0, choice.size(), 2, action);
+  texts += text_;
+  text_.swap(saved);
+  return number;
+}
+
+std::vector<int> shareKey(const std::vector<Range>& choice, int flag) {
+  std::vector<int> key = {flag};
+  for (const Range& range : choice) key.insert(key.end(), {range.low, range.action});
+  return key;
+}
+
+void DirectWriter::findSaves() {
+  // The states from which a state that does not accept can be reached, found
+  // backwards from those states.
+  std::vector<std::vector<int>> sources(at(D_) + 1);
+  for (int s = 1; s <= D_; ++s)
+    for (int k = 1; k <= E_; ++k) {
+      const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+      if (t != 0 && t != s) sources[at(t)].push_back(s);
+    }
+  std::vector<char> reaches(at(D_) + 1, 0);
+  std::vector<int> work;
+  for (int s = 1; s <= D_; ++s)
+    if (accepts(s) == 0) {
+      reaches[at(s)] = 1;
+      work.push_back(s);
+    }
+  while (!work.empty()) {
+    const int t = work.back();
+    work.pop_back();
+    for (const int s : sources[at(t)])
+      if (!reaches[at(s)]) {
+        reaches[at(s)] = 1;
+        work.push_back(s);
+      }
+  }
+  saves_.assign(at(D_) + 1, 0);
+  for (int s = 1; s <= D_; ++s) {
+    if (accepts(s) == 0) continue;
+    for (int k = 1; k <= E_ && !saves_[at(s)]; ++k) {
+      const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+      if (t != 0 && t != s && reaches[at(t)]) saves_[at(s)] = 1;
+    }
+  }
+}
+
 void DirectWriter::state(int s) {
   line(1, format("yy_S%d:", s));
   const int accepted = accepts(s);
@@ -255,7 +390,6 @@ void DirectWriter::state(int s) {
   std::vector<int> loop(at(charset_), 0);
   std::vector<int> actions(at(charset_), kJam);
   bool looping = false;
-  bool leaves = false;  // moves on to another state
   actions[0] = kEndOfBuffer;
   for (int c = 1; c < charset_; ++c) {
     const int t = target(s, c);
@@ -265,7 +399,6 @@ void DirectWriter::state(int s) {
       looping = true;
     } else {
       actions[at(c)] = t;
-      if (t != 0) leaves = true;
     }
   }
 
@@ -274,7 +407,7 @@ void DirectWriter::state(int s) {
     line(2, "while ( " + loopTest(s, loop) + " )");
     line(3, "yy_c = *++yy_cp;");
   }
-  if (accepted != 0 && leaves) {
+  if (saves_[at(s)]) {
     line(2, format("yy_last_accepting_state = %d;", s));
     line(2, "yy_last_accepting_cpos = yy_cp;");
   }
@@ -286,11 +419,13 @@ void DirectWriter::state(int s) {
     else
       line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
   };
-  const std::vector<Range> all = ranges(actions);
-  if (static_cast<int>(all.size()) > kSwitchRanges)
-    switchOn(all, 2, action);
-  else
-    choose(all, 0, all.size(), 2, action);
+  auto share = [&](const std::vector<Range>& rest, int level) {
+    const int flag = accepted != 0 ? 1 : 0;
+    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, flag), "yy_M", rest, flag);
+    if (flag) line(level, format("yy_current_state = %d;", s));
+    line(level, format("goto yy_M%d;", block));
+  };
+  dispatch(actions, 2, action, share);
 }
 
 std::string DirectWriter::matching() {
@@ -302,7 +437,9 @@ std::string DirectWriter::matching() {
   for (int s = 2; s <= D_; ++s) line(3, format("case %d: goto yy_S%d;", s, s));
   line(3, "default: break;");
   line(3, "}");
+  findSaves();
   for (int s = 1; s <= D_; ++s) state(s);
+  text_ += matchBlockText_;
   line(0, "yy_eob: /* a NUL: the end of the buffer or a NUL of the input */");
   line(2, "++yy_cp;");
   line(2, format("yy_current_state = %d;", dfa_.eobState));
@@ -347,15 +484,16 @@ void DirectWriter::declarations() {
     std::vector<int> actions(at(charset_), kJam);
     for (int c = 0; c < charset_; ++c) actions[at(c)] = target(s, c);
     auto action = [&](int act, int level) { line(level, format("return %d;", act)); };
-    const std::vector<Range> all = ranges(actions);
-    if (static_cast<int>(all.size()) > kSwitchRanges)
-      switchOn(all, 3, action);
-    else
-      choose(all, 0, all.size(), 3, action);
+    auto share = [&](const std::vector<Range>& rest, int level) {
+      const int block = sharedBlock(stepBlocks_, stepBlockText_, shareKey(rest, 0), "yy_T", rest, 0);
+      line(level, format("goto yy_T%d;", block));
+    };
+    dispatch(actions, 3, action, share);
     if (text_.size() > 65536) flush();
   }
   line(2, "}");
   line(1, "return 0;");
+  text_ += stepBlockText_;
   line(1, "}");
   text_ += "\n";
   flush();

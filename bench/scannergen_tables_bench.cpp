@@ -20,9 +20,9 @@
 //
 // The scans are timed by the processor time of the program (user and system),
 // which the load of other programs on the machine does not inflate. The re2c
-// programs are skipped where re2c is not installed; they read the whole input
-// into memory and scan it up to the NUL put after it (the generated scanners
-// read in blocks of 8 KB). All programs of one text print the same counts.
+// programs are skipped where re2c is not installed; they read into a buffer of
+// 64 KB (the generated scanners read 8 KB at a time into one of 16 KB). All
+// programs of one text print the same counts.
 //
 // Levels: 0 -Cem, 1 -Cm, 2 -Ce, 3 -C, 4 -Cfe, 5 -Cf, 6 -CF, 7 -CFe, 8 -Cd.
 //
@@ -348,9 +348,10 @@ const char* kKeywords[] = {"auto",     "break",    "case",     "char",   "const"
 const char* kOperators[] = {"...", ">>=", "<<=", "+=", "-=", "*=", "/=", "%=", "&=", "^=", "|=", ">>", "<<",
                             "++",  "--",  "->",  "&&", "||", "<=", ">=", "==", "!="};
 
+// "a"|"b"|...: a pattern of both (spaces would end a pattern of ZedEdod's).
 std::string alternatives(const char* const* words, std::size_t count) {
   std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "\"" : " | \"") + std::string(words[i]) + "\"";
+  for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "\"" : "|\"") + std::string(words[i]) + "\"";
   return text;
 }
 
@@ -399,26 +400,52 @@ L?'(\\.|[^\\'\n])+'             ++counts[5];
   return spec + kCountsMain;
 }
 
-// What both re2c programs share: the whole input in memory, a NUL after it.
+// What both re2c programs share: a buffer of 64 KB refilled with read() as
+// the scanners of ZedEdod are, and a NUL after the text that tells re2c's code
+// to refill (its "eof" sentinel method).
 const char* kRe2cHead = R"(#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
-static unsigned char *read_all(size_t *length)
+#define SIZE 65536
+typedef struct {
+    unsigned char buf[SIZE + 1];
+    unsigned char *lim, *cur, *mar, *tok;
+    int eof;
+} Input;
+
+static int fill(Input *in)
 {
-    size_t size = 1 << 20, used = 0;
-    unsigned char *text = malloc(size + 1);
+    size_t shift, used;
     ssize_t n;
-    while (text && (n = read(0, text + used, size - used)) > 0) {
-        used += (size_t) n;
-        if (used == size)
-            text = realloc(text, (size *= 2) + 1);
+    if (in->eof)
+        return 1;
+    shift = (size_t) (in->tok - in->buf);
+    used = (size_t) (in->lim - in->tok);
+    if (shift < 1) {
+        fprintf(stderr, "token longer than the buffer\n");
+        exit(2);
     }
-    if (!text)
-        exit(1);
-    text[used] = 0;
-    *length = used;
-    return text;
+    memmove(in->buf, in->tok, used);
+    in->lim -= shift;
+    in->cur -= shift;
+    in->mar -= shift;
+    in->tok -= shift;
+    n = read(0, in->lim, SIZE - used);
+    if (n > 0)
+        in->lim += n;
+    in->lim[0] = 0;
+    in->eof = n <= 0;
+    return 0;
+}
+
+static void init(Input *in)
+{
+    in->cur = in->mar = in->tok = in->lim = in->buf + SIZE;
+    in->lim[0] = 0;
+    in->eof = 0;
+    fill(in);
 }
 )";
 
@@ -426,20 +453,25 @@ std::string re2cCounter() {
   return std::string(kRe2cHead) + R"(
 int main(void)
 {
-    size_t length;
-    const unsigned char *YYCURSOR = read_all(&length), *start;
-    const unsigned char *limit = YYCURSOR + length;
+    static Input input;
+    Input *in = &input;
     long chars = 0, words = 0, lines = 0;
+    init(in);
     for (;;) {
-        start = YYCURSOR;
+        in->tok = in->cur;
         /*!re2c
+        re2c:api:style = free-form;
         re2c:define:YYCTYPE = "unsigned char";
-        re2c:yyfill:enable = 0;
-        [^ \t\n\x00]+  { ++words; chars += YYCURSOR - start; continue; }
-        [ \t]+         { chars += YYCURSOR - start; continue; }
-        "\n"           { ++lines; ++chars; continue; }
-        "\x00"         { if (YYCURSOR > limit) break; ++words; ++chars; continue; }
-        *              { ++words; ++chars; continue; }
+        re2c:define:YYCURSOR = in->cur;
+        re2c:define:YYMARKER = in->mar;
+        re2c:define:YYLIMIT = in->lim;
+        re2c:define:YYFILL = "fill(in) == 0";
+        re2c:eof = 0;
+        [^ \t\n]+  { ++words; chars += in->cur - in->tok; continue; }
+        [ \t]+     { chars += in->cur - in->tok; continue; }
+        "\n"       { ++lines; ++chars; continue; }
+        *          { ++words; ++chars; continue; }
+        $          { break; }
         */
     }
     printf("%ld %ld %ld\n", lines, words, chars);
@@ -452,41 +484,47 @@ std::string re2cTokenizer() {
   std::string text = std::string(kRe2cHead) + R"(
 int main(void)
 {
-    size_t length;
-    const unsigned char *YYCURSOR = read_all(&length), *YYMARKER = YYCURSOR;
-    const unsigned char *limit = YYCURSOR + length;
+    static Input input;
+    Input *in = &input;
     static long counts[8];
+    init(in);
     for (;;) {
+        in->tok = in->cur;
         /*!re2c
+        re2c:api:style = free-form;
         re2c:define:YYCTYPE = "unsigned char";
-        re2c:yyfill:enable = 0;
+        re2c:define:YYCURSOR = in->cur;
+        re2c:define:YYMARKER = in->mar;
+        re2c:define:YYLIMIT = in->lim;
+        re2c:define:YYFILL = "fill(in) == 0";
+        re2c:eof = 0;
         D = [0-9];
         L = [a-zA-Z_];
         H = [a-fA-F0-9];
         E = [Ee] [+-]? D+;
-        N = [^\n\x00];
-        "/*" ([^*\x00] | "*"+ [^*/\x00])* "*"+ "/"   { ++counts[0]; continue; }
-        "//" N*                                    { ++counts[0]; continue; }
-        [ \t]* "#" ("\\\n" | N)*                   { ++counts[1]; continue; }
+        N = [^\n];
+        "/*" ([^*] | "*"+ [^*/])* "*"+ "/"   { ++counts[0]; continue; }
+        "//" N*                              { ++counts[0]; continue; }
+        [ \t]* "#" ("\\\n" | N)*             { ++counts[1]; continue; }
 )";
   text += "        " + alternatives(kKeywords, std::size(kKeywords)) + " { ++counts[2]; continue; }\n";
-  text += R"(        L (L | D)*                                 { ++counts[3]; continue; }
-        "0" [xX] H+ [uUlL]*                        { ++counts[4]; continue; }
-        D+ [uUlL]*                                 { ++counts[4]; continue; }
-        D+ E [fFlL]?                               { ++counts[4]; continue; }
-        D* "." D+ E? [fFlL]?                       { ++counts[4]; continue; }
-        D+ "." D* E? [fFlL]?                       { ++counts[4]; continue; }
-        "L"? ["] ("\\" N | [^\\"\n\x00])* ["]       { ++counts[5]; continue; }
-        "L"? ['] ("\\" N | [^\\'\n\x00])+ [']       { ++counts[5]; continue; }
+  text += R"(        L (L | D)*                           { ++counts[3]; continue; }
+        "0" [xX] H+ [uUlL]*                  { ++counts[4]; continue; }
+        D+ [uUlL]*                           { ++counts[4]; continue; }
+        D+ E [fFlL]?                         { ++counts[4]; continue; }
+        D* "." D+ E? [fFlL]?                 { ++counts[4]; continue; }
+        D+ "." D* E? [fFlL]?                 { ++counts[4]; continue; }
+        "L"? ["] ("\\" N | [^\\"\n])* ["]    { ++counts[5]; continue; }
+        "L"? ['] ("\\" N | [^\\'\n])+ [']    { ++counts[5]; continue; }
 )";
   text += "        " + alternatives(kOperators, std::size(kOperators)) + " { ++counts[6]; continue; }\n";
-  text += R"(        [;{},:=()\[\].&!~\-+*/%<>^|?]             { ++counts[6]; continue; }
-        [ \t\v\f\r\n]+                             { continue; }
-        "\x00"                                     { if (YYCURSOR > limit) break; ++counts[7]; continue; }
-        *                                          { ++counts[7]; continue; }
+  text += R"(        [;{},:=()\[\].&!~\-+*/%<>^|?]       { ++counts[6]; continue; }
+        [ \t\v\f\r\n]+                       { continue; }
+        N                                    { ++counts[7]; continue; }
+        *                                    { ++counts[7]; continue; }
+        $                                    { break; }
         */
     }
-    (void) YYMARKER;
     printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4],
            counts[5], counts[6], counts[7]);
     return 0;

@@ -50,7 +50,7 @@ constexpr int kExceptionRanges = 4;
 // Ranges tested one after the other rather than split in halves.
 constexpr int kLinearRanges = 3;
 // Loop sets of more ranges than this are tested through a table.
-constexpr int kLoopCompareRanges = 3;
+constexpr int kLoopCompareRanges = 1;
 
 struct Range {
   int low, high, action;
@@ -316,9 +316,10 @@ int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::stri
       line(level, format("return %d;", act));
     else if (act == kEndOfBuffer)
       line(level, "goto yy_eob;");
+    else if (act == kJam && accepting != 0)
+      line(level, format("{ yy_act = %d; goto yy_direct_act; }", accepting));
     else if (act == kJam)
-      // yy_current_state holds the state when it accepts.
-      line(level, accepting != 0 ? "goto yy_find_action;" : "goto yy_jam;");
+      line(level, "goto yy_jam;");
     else
       line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
   };
@@ -377,7 +378,7 @@ void DirectWriter::state(int s) {
   const int accepted = accepts(s);
   const auto jam = [&](int level) {
     if (accepted != 0) {
-      line(level, format("{ yy_current_state = %d; goto yy_find_action; }", s));
+      line(level, format("{ yy_act = %d; goto yy_direct_act; }", accepted));
     } else {
       line(level, "goto yy_jam;");
     }
@@ -420,9 +421,7 @@ void DirectWriter::state(int s) {
       line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
   };
   auto share = [&](const std::vector<Range>& rest, int level) {
-    const int flag = accepted != 0 ? 1 : 0;
-    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, flag), "yy_M", rest, flag);
-    if (flag) line(level, format("yy_current_state = %d;", s));
+    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, accepted), "yy_M", rest, accepted);
     line(level, format("goto yy_M%d;", block));
   };
   dispatch(actions, 2, action, share);
@@ -432,18 +431,20 @@ std::string DirectWriter::matching() {
   line(2, "{");
   line(2, "register int yy_c;");
   text_ += "\n";
-  line(2, "switch ( yy_current_state )");
-  line(3, "{");
-  for (int s = 2; s <= D_; ++s) line(3, format("case %d: goto yy_S%d;", s, s));
-  line(3, "default: break;");
-  line(3, "}");
+  // Most matches start in the first state, which follows.
+  line(2, "if ( yy_current_state != 1 )");
+  line(3, "switch ( yy_current_state )");
+  line(4, "{");
+  for (int s = 2; s <= D_; ++s) line(4, format("case %d: goto yy_S%d;", s, s));
+  line(4, "default: break;");
+  line(4, "}");
   findSaves();
   for (int s = 1; s <= D_; ++s) state(s);
   text_ += matchBlockText_;
   line(0, "yy_eob: /* a NUL: the end of the buffer or a NUL of the input */");
   line(2, "++yy_cp;");
-  line(2, format("yy_current_state = %d;", dfa_.eobState));
-  line(2, "goto yy_find_action;");
+  line(2, format("yy_act = %d;", R_ + 1));
+  line(2, "goto yy_direct_act;");
   line(0, "yy_jam: /* back to the last accepting state */");
   line(2, "yy_cp = yy_last_accepting_cpos;");
   line(2, "yy_current_state = yy_last_accepting_state;");

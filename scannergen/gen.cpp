@@ -240,6 +240,8 @@ void ScannerWriter::find(int b) {
   }
   if (o_.fullTable || !run_.reject_used) {
     line(b, "yy_act = yy_accept[yy_current_state];");
+    // Direct code knows the rule where the match ends and comes in here.
+    if (o_.directCode) raw("yy_direct_act:");
     return;
   }
   line(b, "yy_current_state = *--yy_state_ptr;");

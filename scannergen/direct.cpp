@@ -79,7 +79,15 @@ class DirectWriter {
   void declarations();
 
  private:
-  int target(int state, int c) const { return dfa_.directRows[at((state - 1) * (E_ + 1) + classOf_[at(c)])]; }
+  // The target of a character, as the first state of its class of equal states.
+  int target(int state, int c) const {
+    const int t = dfa_.directRows[at((state - 1) * (E_ + 1) + classOf_[at(c)])];
+    return t == 0 ? 0 : first_[at(t)];
+  }
+  // States that accept the same rule and go to equal states on every class are
+  // equal: their code is written once. (The tables keep them apart, and their
+  // numbers stay valid: the dispatch and the step function take any of them.)
+  void findEqualStates();
   int accepts(int state) const { return state == dfa_.eobState ? R_ + 1 : dfa_.acceptRule[at(state)]; }
   bool deadEnd(int state) const {
     for (int k = 1; k <= E_; ++k)
@@ -135,6 +143,8 @@ class DirectWriter {
   // Per state: it accepts and must remember so, since a state that does not
   // accept can follow it.
   std::vector<char> saves_;
+  // Per state: the first state equal to it.
+  std::vector<int> first_;
   // The shared rests of choices: of the matching code and of the step function.
   std::map<std::vector<int>, int> matchBlocks_;
   std::map<std::vector<int>, int> stepBlocks_;
@@ -317,7 +327,8 @@ int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::stri
     else if (act == kEndOfBuffer)
       line(level, "goto yy_eob;");
     else if (act == kJam && accepting != 0)
-      line(level, format("{ yy_act = %d; goto yy_direct_act; }", accepting));
+      // yy_act holds the state's rule.
+      line(level, "goto yy_direct_act;");
     else if (act == kJam)
       line(level, "goto yy_jam;");
     else
@@ -421,7 +432,9 @@ void DirectWriter::state(int s) {
       line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
   };
   auto share = [&](const std::vector<Range>& rest, int level) {
-    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, accepted), "yy_M", rest, accepted);
+    const int flag = accepted != 0 ? 1 : 0;
+    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, flag), "yy_M", rest, flag);
+    if (flag) line(level, format("yy_act = %d;", accepted));
     line(level, format("goto yy_M%d;", block));
   };
   dispatch(actions, 2, action, share);
@@ -435,11 +448,12 @@ std::string DirectWriter::matching() {
   line(2, "if ( yy_current_state != 1 )");
   line(3, "switch ( yy_current_state )");
   line(4, "{");
-  for (int s = 2; s <= D_; ++s) line(4, format("case %d: goto yy_S%d;", s, s));
+  for (int s = 2; s <= D_; ++s) line(4, format("case %d: goto yy_S%d;", s, first_[at(s)]));
   line(4, "default: break;");
   line(4, "}");
   findSaves();
-  for (int s = 1; s <= D_; ++s) state(s);
+  for (int s = 1; s <= D_; ++s)
+    if (first_[at(s)] == s) state(s);
   text_ += matchBlockText_;
   line(0, "yy_eob: /* a NUL: the end of the buffer or a NUL of the input */");
   line(2, "++yy_cp;");
@@ -454,7 +468,40 @@ std::string DirectWriter::matching() {
   return text;
 }
 
+void DirectWriter::findEqualStates() {
+  // Classes refined until stable, from the accepting rule alone.
+  std::vector<int> cls(at(D_) + 1, 0);
+  std::map<int, int> byRule;
+  for (int s = 1; s <= D_; ++s) cls[at(s)] = byRule.emplace(accepts(s), static_cast<int>(byRule.size())).first->second;
+  int count = static_cast<int>(byRule.size());
+  std::vector<int> signature(at(E_) + 1);
+  for (;;) {
+    std::map<std::vector<int>, int> classes;
+    std::vector<int> next(at(D_) + 1, 0);
+    for (int s = 1; s <= D_; ++s) {
+      signature[0] = cls[at(s)];
+      for (int k = 1; k <= E_; ++k) {
+        const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+        signature[at(k)] = t == 0 ? -1 : cls[at(t)];
+      }
+      next[at(s)] = classes.emplace(signature, static_cast<int>(classes.size())).first->second;
+    }
+    cls.swap(next);
+    const bool stable = static_cast<int>(classes.size()) == count;
+    count = static_cast<int>(classes.size());
+    if (stable) break;
+  }
+  std::vector<int> firstOfClass(at(count), 0);
+  first_.assign(at(D_) + 1, 0);
+  for (int s = 1; s <= D_; ++s) {
+    int& first = firstOfClass[at(cls[at(s)])];
+    if (first == 0) first = s;
+    first_[at(s)] = first;
+  }
+}
+
 void DirectWriter::declarations() {
+  findEqualStates();
   // The matching code is made first: it decides which loop sets need a table.
   dfa_.directMatching = matching();
 
@@ -474,14 +521,19 @@ void DirectWriter::declarations() {
 
   // The step function: also the transitions on NUL, which the matching code
   // leaves to it.
+  std::vector<std::vector<int>> members(at(D_) + 1);
+  for (int s = 1; s <= D_; ++s) members[at(first_[at(s)])].push_back(s);
   text_ += "\n/* The state after yy_c in yy_state, 0 where it jams. */\n";
   text_ += "static yy_state_type yy_direct_step( yy_state_type yy_state, int yy_c )\n";
   line(1, "{");
   line(1, "switch ( yy_state )");
   line(2, "{");
   for (int s = 1; s <= D_; ++s) {
-    if (deadEnd(s)) continue;
-    line(2, format("case %d:", s));
+    if (deadEnd(s) || first_[at(s)] != s) continue;
+    std::string labels;
+    for (const int member : members[at(s)]) labels += format("case %d: ", member);
+    labels.pop_back();
+    line(2, labels);
     std::vector<int> actions(at(charset_), kJam);
     for (int c = 0; c < charset_; ++c) actions[at(c)] = target(s, c);
     auto action = [&](int act, int level) { line(level, format("return %d;", act)); };

@@ -7,21 +7,24 @@
 //      declarations), and the matching code (inserted where the table modes
 //      write their matching loop).
 //
-// Each state is a label. A state that loops on itself over some characters
-// first runs over them in a tight loop; the other characters go through a
-// small tree of comparisons, or a switch where the state branches many ways.
-// NUL never needs a test of its own per character: the end-of-buffer marks
-// are NULs, so a NUL leads to the end-of-buffer state, whose action (in the
-// skeleton) tells a NUL of the input from the end of the buffer and resumes
-// matching at the label of the state that the step function computes. The
-// step function also serves the skeleton's recomputation of the state after
-// a buffer refill; it is the only place a real NUL transition is taken.
+// Each state is a label; equal states (the same rule, equal targets) share
+// one. A state that loops on itself over some characters first runs over them
+// in a tight loop; of the other characters, the few that go to rare targets
+// are tested first, and the rest goes through a small tree of comparisons, or
+// a switch where it branches many ways, written once for all states with the
+// same rest. NUL never needs a test of its own per character: the
+// end-of-buffer marks are NULs, so a NUL leads to the end-of-buffer action (in
+// the skeleton), which tells a NUL of the input from the end of the buffer and
+// resumes matching at the label of the state that the step function computes.
+// The step function also serves the skeleton's recomputation of the state
+// after a buffer refill; it is the only place a real NUL transition is taken.
 //
 // The last accepting state is remembered only where it can matter: in an
-// accepting state that can move on to another state. A state that jams
-// accepts itself when it accepts, else the match goes back to the last
-// accepting state, as in the compressed tables. A state without transitions
-// ends the match without reading on, which is also what -I needs.
+// accepting state that can lead to a state that does not accept. A state that
+// jams goes straight to its rule's action when it accepts, else the match goes
+// back to the last accepting state, as in the compressed tables. A state
+// without transitions ends the match without reading on, which is also what
+// -I needs.
 #include <algorithm>
 #include <cstdlib>
 #include <map>

@@ -1,7 +1,8 @@
 // Speed of the scanner generator's back half and of the scanners it writes.
 //
 //   BM_GenerateCTokenizer/<level>   a whole ZedEdod run on a C tokenizer
-//                                   specification, at each table level.
+//                                   specification, at each table level; the
+//                                   label gives the size of the scanner.
 //   BM_GenerateKeywords/<n>/<level> n keywords beside an identifier rule (the
 //                                   DFA grows with the keywords' characters).
 //   BM_Scan/<level>                 a word, line and character counter written
@@ -9,22 +10,33 @@
 //                                   over at least 100 MB of the system's C headers;
 //   BM_ScanGetcharLoop              the same count by a hand-written C loop that
 //                                   reads with getchar(), the classic form;
-//   BM_ScanBlockLoop                and by one that reads 64 KB blocks.
+//   BM_ScanBlockLoop                and by one that reads 64 KB blocks;
+//   BM_ScanRe2c                     and by the same rules given to re2c.
+//   BM_Tokenize/<level>             a C tokenizer (comments, preprocessor lines,
+//                                   keywords, identifiers, numbers, strings,
+//                                   operators) that counts its tokens by kind,
+//                                   over the same text;
+//   BM_TokenizeRe2c                 the same rules given to re2c.
 //
 // The scans are timed by the processor time of the program (user and system),
-// which the load of other programs on the machine does not inflate.
+// which the load of other programs on the machine does not inflate. The re2c
+// programs are skipped where re2c is not installed; they read into a buffer of
+// 64 KB (the generated scanners read 8 KB at a time into one of 16 KB). All
+// programs of one text print the same counts.
 //
-// Levels: 0 -Cem, 1 -Cm, 2 -Ce, 3 -C, 4 -Cfe, 5 -Cf, 6 -CF, 7 -CFe.
+// Levels: 0 -Cem, 1 -Cm, 2 -Ce, 3 -C, 4 -Cfe, 5 -Cf, 6 -CF, 7 -CFe, 8 -Cd.
 //
 //   build/bin/scannergen_tables_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -40,7 +52,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* kLevels[] = {"-Cem", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-CF", "-CFe"};
+const char* kLevels[] = {"-Cem", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-CF", "-CFe", "-Cd"};
+constexpr int kDirect = 8;
 
 // A scratch directory for the whole benchmark program, removed at its end.
 const fs::path& scratch() {
@@ -112,9 +125,10 @@ void BM_GenerateCTokenizer(benchmark::State& state) {
   for (auto _ : state) {
     if (!generate(spec, scratch() / "ctok.c", options)) state.SkipWithError("generation failed");
   }
-  state.SetLabel(kLevels[state.range(0)]);
+  state.SetLabel(std::string(kLevels[state.range(0)]) + " " + std::to_string(fs::file_size(scratch() / "ctok.c")) +
+                 " bytes");
 }
-BENCHMARK(BM_GenerateCTokenizer)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerateCTokenizer)->DenseRange(0, kDirect)->Unit(benchmark::kMillisecond);
 
 // n distinct lower-case words of 3 to 10 letters, each a rule of its own.
 std::string keywordSpec(int n) {
@@ -139,20 +153,43 @@ void BM_GenerateKeywords(benchmark::State& state) {
   for (auto _ : state) {
     if (!generate(spec, scratch() / "keywords.c", options)) state.SkipWithError("generation failed");
   }
-  state.SetLabel(kLevels[state.range(1)]);
+  state.SetLabel(std::string(kLevels[state.range(1)]) + " " +
+                 std::to_string(fs::file_size(scratch() / "keywords.c")) + " bytes");
 }
 // 3,000 keywords of 6.5 letters on average take some 28,000 NFA states: close to
 // the generator's limit of 32,000.
 BENCHMARK(BM_GenerateKeywords)
-    ->ArgsProduct({{500, 1000, 2000, 3000}, {0, 1, 2, 3, 4, 5, 6, 7}})
+    ->ArgsProduct({{500, 1000, 2000, 3000}, {0, 1, 2, 3, 4, 5, 6, 7, kDirect}})
     ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // Scanning
 
 constexpr long long kCorpusBytes = 100LL * 1024 * 1024;
+constexpr std::size_t kLongestComment = 8 * 1024;
 
-// The system's C headers, concatenated until the text reaches 100 MB.
+// Comments longer than 8 KB keep their first 8 KB: a token that long is no
+// measure of a tokenizer.
+std::string cutLongComments(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  std::size_t position = 0;
+  for (;;) {
+    const std::size_t open = text.find("/*", position);
+    const std::size_t close = open == std::string::npos ? std::string::npos : text.find("*/", open + 2);
+    if (close == std::string::npos) break;
+    const std::size_t body = close - (open + 2);
+    result.append(text, position, open + 2 - position);
+    result.append(text, open + 2, std::min(body, kLongestComment));
+    result += "*/";
+    position = close + 2;
+  }
+  result.append(text, position, std::string::npos);
+  return result;
+}
+
+// The system's C headers, long comments cut, concatenated until the text
+// reaches 100 MB.
 const fs::path& corpus() {
   static const fs::path path = [] {
     std::string headers;
@@ -169,6 +206,7 @@ const fs::path& corpus() {
       }
     }
     if (headers.empty()) headers = "int main(void) { return 0; }\n";
+    headers = cutLongComments(headers);
     const fs::path file = scratch() / "corpus.txt";
     std::ofstream out(file, std::ios::binary);
     long long written = 0;
@@ -278,7 +316,7 @@ void BM_Scan(benchmark::State& state) {
   }
   scanWith(state, program, kLevels[level]);
 }
-BENCHMARK(BM_Scan)->DenseRange(0, 7)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan)->DenseRange(0, kDirect)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void scanWithLoop(benchmark::State& state, const char* name, const char* text) {
   const fs::path source = scratch() / (std::string(name) + ".c");
@@ -296,6 +334,258 @@ BENCHMARK(BM_ScanGetcharLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::k
 
 void BM_ScanBlockLoop(benchmark::State& state) { scanWithLoop(state, "block_loop", kBlockLoop); }
 BENCHMARK(BM_ScanBlockLoop)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// The C tokenizer, and re2c's programs
+
+// The keywords and operators of the tokenizer, as quoted strings for both.
+const char* kKeywords[] = {"auto",     "break",    "case",     "char",   "const",    "continue", "default",
+                           "do",       "double",   "else",     "enum",   "extern",   "float",    "for",
+                           "goto",     "if",       "inline",   "int",    "long",     "register", "restrict",
+                           "return",   "short",    "signed",   "sizeof", "static",   "struct",   "switch",
+                           "typedef",  "union",    "unsigned", "void",   "volatile", "while",    "_Bool",
+                           "_Complex", "_Imaginary"};
+const char* kOperators[] = {"...", ">>=", "<<=", "+=", "-=", "*=", "/=", "%=", "&=", "^=", "|=", ">>", "<<",
+                            "++",  "--",  "->",  "&&", "||", "<=", ">=", "==", "!="};
+
+// "a"|"b"|...: a pattern of both (spaces would end a pattern of ZedEdod's).
+std::string alternatives(const char* const* words, std::size_t count) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "\"" : "|\"") + std::string(words[i]) + "\"";
+  return text;
+}
+
+const char* kCountsMain = R"(
+int main(void)
+{
+    while (yylex() != 0) { }
+    printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4],
+           counts[5], counts[6], counts[7]);
+    return 0;
+}
+)";
+
+// Counts: 0 comments, 1 preprocessor lines, 2 keywords, 3 identifiers, 4
+// numbers, 5 strings and characters, 6 operators, 7 anything else.
+std::string tokenizerSpec() {
+  std::string spec = R"(%{
+#include <stdio.h>
+static long counts[8];
+%}
+D   [0-9]
+L   [a-zA-Z_]
+H   [a-fA-F0-9]
+E   [Ee][+-]?{D}+
+%%
+"/*"([^*]|"*"+[^*/])*"*"+"/"    ++counts[0];
+"//".*                          ++counts[0];
+[ \t]*"#"(\\\n|.)*              ++counts[1];
+)";
+  spec += alternatives(kKeywords, std::size(kKeywords)) + "    ++counts[2];\n";
+  spec += R"({L}({L}|{D})*                   ++counts[3];
+0[xX]{H}+[uUlL]*                ++counts[4];
+{D}+[uUlL]*                     ++counts[4];
+{D}+{E}[fFlL]?                  ++counts[4];
+{D}*"."{D}+{E}?[fFlL]?          ++counts[4];
+{D}+"."{D}*{E}?[fFlL]?          ++counts[4];
+L?\"(\\.|[^\\"\n])*\"           ++counts[5];
+L?'(\\.|[^\\'\n])+'             ++counts[5];
+)";
+  spec += alternatives(kOperators, std::size(kOperators)) + "    ++counts[6];\n";
+  spec += R"([;{},:=()\[\].&!~\-+*/%<>^|?]   ++counts[6];
+[ \t\v\f\r\n]+                 ;
+.                               ++counts[7];
+%%
+)";
+  return spec + kCountsMain;
+}
+
+// What both re2c programs share: a buffer of 64 KB refilled with read() as
+// the scanners of ZedEdod are, and a NUL after the text that tells re2c's code
+// to refill (its "eof" sentinel method).
+const char* kRe2cHead = R"(#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#define SIZE 65536
+typedef struct {
+    unsigned char buf[SIZE + 1];
+    unsigned char *lim, *cur, *mar, *tok;
+    int eof;
+} Input;
+
+static int fill(Input *in)
+{
+    size_t shift, used;
+    ssize_t n;
+    if (in->eof)
+        return 1;
+    shift = (size_t) (in->tok - in->buf);
+    used = (size_t) (in->lim - in->tok);
+    if (shift < 1) {
+        fprintf(stderr, "token longer than the buffer\n");
+        exit(2);
+    }
+    memmove(in->buf, in->tok, used);
+    in->lim -= shift;
+    in->cur -= shift;
+    in->mar -= shift;
+    in->tok -= shift;
+    n = read(0, in->lim, SIZE - used);
+    if (n > 0)
+        in->lim += n;
+    in->lim[0] = 0;
+    in->eof = n <= 0;
+    return 0;
+}
+
+static void init(Input *in)
+{
+    in->cur = in->mar = in->tok = in->lim = in->buf + SIZE;
+    in->lim[0] = 0;
+    in->eof = 0;
+    fill(in);
+}
+)";
+
+std::string re2cCounter() {
+  return std::string(kRe2cHead) + R"(
+int main(void)
+{
+    static Input input;
+    Input *in = &input;
+    long chars = 0, words = 0, lines = 0;
+    init(in);
+    for (;;) {
+        in->tok = in->cur;
+        /*!re2c
+        re2c:api:style = free-form;
+        re2c:define:YYCTYPE = "unsigned char";
+        re2c:define:YYCURSOR = in->cur;
+        re2c:define:YYMARKER = in->mar;
+        re2c:define:YYLIMIT = in->lim;
+        re2c:define:YYFILL = "fill(in) == 0";
+        re2c:eof = 0;
+        [^ \t\n]+  { ++words; chars += in->cur - in->tok; continue; }
+        [ \t]+     { chars += in->cur - in->tok; continue; }
+        "\n"       { ++lines; ++chars; continue; }
+        *          { ++words; ++chars; continue; }
+        $          { break; }
+        */
+    }
+    printf("%ld %ld %ld\n", lines, words, chars);
+    return 0;
+}
+)";
+}
+
+std::string re2cTokenizer() {
+  std::string text = std::string(kRe2cHead) + R"(
+int main(void)
+{
+    static Input input;
+    Input *in = &input;
+    static long counts[8];
+    init(in);
+    for (;;) {
+        in->tok = in->cur;
+        /*!re2c
+        re2c:api:style = free-form;
+        re2c:define:YYCTYPE = "unsigned char";
+        re2c:define:YYCURSOR = in->cur;
+        re2c:define:YYMARKER = in->mar;
+        re2c:define:YYLIMIT = in->lim;
+        re2c:define:YYFILL = "fill(in) == 0";
+        re2c:eof = 0;
+        D = [0-9];
+        L = [a-zA-Z_];
+        H = [a-fA-F0-9];
+        E = [Ee] [+-]? D+;
+        N = [^\n];
+        "/*" ([^*] | "*"+ [^*/])* "*"+ "/"   { ++counts[0]; continue; }
+        "//" N*                              { ++counts[0]; continue; }
+        [ \t]* "#" ("\\\n" | N)*             { ++counts[1]; continue; }
+)";
+  text += "        " + alternatives(kKeywords, std::size(kKeywords)) + " { ++counts[2]; continue; }\n";
+  text += R"(        L (L | D)*                           { ++counts[3]; continue; }
+        "0" [xX] H+ [uUlL]*                  { ++counts[4]; continue; }
+        D+ [uUlL]*                           { ++counts[4]; continue; }
+        D+ E [fFlL]?                         { ++counts[4]; continue; }
+        D* "." D+ E? [fFlL]?                 { ++counts[4]; continue; }
+        D+ "." D* E? [fFlL]?                 { ++counts[4]; continue; }
+        "L"? ["] ("\\" N | [^\\"\n])* ["]    { ++counts[5]; continue; }
+        "L"? ['] ("\\" N | [^\\'\n])+ [']    { ++counts[5]; continue; }
+)";
+  text += "        " + alternatives(kOperators, std::size(kOperators)) + " { ++counts[6]; continue; }\n";
+  text += R"(        [;{},:=()\[\].&!~\-+*/%<>^|?]       { ++counts[6]; continue; }
+        [ \t\v\f\r\n]+                       { continue; }
+        N                                    { ++counts[7]; continue; }
+        *                                    { ++counts[7]; continue; }
+        $                                    { break; }
+        */
+    }
+    printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4],
+           counts[5], counts[6], counts[7]);
+    return 0;
+}
+)";
+  return text;
+}
+
+// Writes the re2c program's C file from its input; false without re2c.
+bool runRe2c(const fs::path& input, const fs::path& output) {
+  const std::string command = "re2c -o '" + output.string() + "' '" + input.string() + "' 2>/dev/null";
+  return std::system("command -v re2c >/dev/null 2>&1") == 0 && std::system(command.c_str()) == 0;
+}
+
+void scanWithRe2c(benchmark::State& state, const char* name, const std::string& text) {
+  const fs::path input = scratch() / (std::string(name) + ".re");
+  const fs::path source = scratch() / (std::string(name) + ".c");
+  const fs::path program = scratch() / name;
+  writeText(input, text);
+  if (!runRe2c(input, source)) {
+    state.SkipWithError("re2c is not installed");
+    return;
+  }
+  if (!compileC(source, program)) {
+    state.SkipWithError("could not build the re2c program");
+    return;
+  }
+  scanWith(state, program, "re2c");
+}
+
+void BM_ScanRe2c(benchmark::State& state) { scanWithRe2c(state, "counter_re2c", re2cCounter()); }
+BENCHMARK(BM_ScanRe2c)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_Tokenize(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const fs::path spec = scratch() / "tokenizer.l";
+  writeText(spec, tokenizerSpec());
+  const fs::path source = scratch() / ("tokenizer" + std::to_string(level) + ".c");
+  const fs::path program = scratch() / ("tokenizer" + std::to_string(level));
+  if (!generate(spec, source, {kLevels[level], "-8"}) || !compileC(source, program)) {
+    state.SkipWithError("could not build the tokenizer");
+    return;
+  }
+  scanWith(state, program, kLevels[level]);
+}
+BENCHMARK(BM_Tokenize)->Arg(kDirect)->Arg(5)->Arg(6)->Arg(0)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+
+// A whole -Cd run on the tokenizer's specification.
+void BM_GenerateTokenizerDirect(benchmark::State& state) {
+  const fs::path spec = scratch() / "tokenizer.l";
+  writeText(spec, tokenizerSpec());
+  for (auto _ : state) {
+    if (!generate(spec, scratch() / "tokenizer_direct.c", {"-Cd", "-8"})) state.SkipWithError("generation failed");
+  }
+  state.SetLabel("-Cd " + std::to_string(fs::file_size(scratch() / "tokenizer_direct.c")) + " bytes");
+}
+BENCHMARK(BM_GenerateTokenizerDirect)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeRe2c(benchmark::State& state) { scanWithRe2c(state, "tokenizer_re2c", re2cTokenizer()); }
+BENCHMARK(BM_TokenizeRe2c)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,5 @@
-// A whole scanner generator run on any specification text, with two sets of
-// options, over old outputs of an earlier run. Each run must end with exit
+// A whole scanner generator run on any specification text, with three sets of
+// options (tables, full tables, direct code), over old outputs of an earlier run. Each run must end with exit
 // status 0 or 1, leave the specification and the skeleton as they were, replace
 // the old scanner and backtracking report only when it succeeds, and leave no
 // temporary file behind.
@@ -65,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view specification(reinterpret_cast<const char*>(data), size);
   RunOnce(specification, {"-b", "-p", "-v"}, skeleton);
   RunOnce(specification, {"-Cf", "-i", "-8", "-s"}, skeleton);
+  RunOnce(specification, {"-Cd", "-i", "-I"}, skeleton);
   return 0;
 }

@@ -353,7 +353,9 @@ int DfaBuilder::stateFor(std::vector<int>& seed) {
 }
 
 void DfaBuilder::handOver(int state, std::vector<int>& row, int transitions, int common, int commonCount) {
-  if (run_.options.fullTable) {
+  if (run_.options.directCode) {
+    keep_direct_row(run_, row, state);
+  } else if (run_.options.fullTable) {
     write_full_table_row(run_, row, state);
   } else if (run_.options.fullSpeed) {
     place_full_speed(run_, row, state, transitions);
@@ -382,7 +384,7 @@ void DfaBuilder::build() {
 
   // NUL alone in the last class can be left out of the rows and given a
   // table of its own.
-  if (!o.fullSpeed && classes_.ec_of[0] == E) {
+  if (!o.fullSpeed && !o.directCode && classes_.ec_of[0] == E) {
     const bool powerOfTwo = E > 0 && (E & (E - 1)) == 0;
     dfa_.nulTable = E == charsetSize_ || (o.fullTable && powerOfTwo && E <= charsetSize_);
   }
@@ -490,7 +492,7 @@ void DfaBuilder::build() {
 
   if (o.fullTable) {
     end_full_table(run_);
-  } else if (!o.fullSpeed) {
+  } else if (!o.fullSpeed && !o.directCode) {
     place_template_rows(run_);
     flush_single_stack(run_);
     add_jam_row(run_);

@@ -27,6 +27,7 @@ void Run::parseCompression(const std::string& argument, std::size_t first) {
   }
   for (std::size_t i = first; i < argument.size(); ++i) {
     switch (argument[i]) {
+      case 'd': options.directCode = true; break;
       case 'e': options.equivalenceClasses = true; break;
       case 'F': options.fullSpeed = true; break;
       case 'f': options.fullTable = true; break;
@@ -99,6 +100,13 @@ void Run::checkOptions() {
   if (fullTables && options.metaEquivalenceClasses) error("full table and -Cm don't make sense together");
   if (fullTables && options.interactive) error("full table and -I are (currently) incompatible");
   if (options.fullTable && options.fullSpeed) error("full table and -F are mutually exclusive");
+  if (options.directCode) {
+    if (fullTables) error("full table and -Cd are mutually exclusive");
+    // The code has no tables to make smaller: equivalence classes only keep the
+    // construction short, and meta-equivalence classes have nothing to do.
+    options.equivalenceClasses = true;
+    options.metaEquivalenceClasses = false;
+  }
 }
 
 void Run::chooseSkeleton() {
@@ -285,6 +293,10 @@ void reportPerformance(Run& run) {
   if ((run.options.fullTable || run.options.fullSpeed) && run.reject_used) {
     if (run.real_reject) run.error("REJECT cannot be used with -f or -F");
     run.error("variable trailing context rules cannot be used with -f or -F");
+  }
+  if (run.options.directCode && run.reject_used) {
+    if (run.real_reject) run.error("REJECT cannot be used with -Cd");
+    run.error("variable trailing context rules cannot be used with -Cd");
   }
 
   build_dfa(run);

@@ -160,6 +160,11 @@ void ScannerWriter::compressedStep(const std::string& map, int b) {
 }
 
 void ScannerWriter::next(bool nul, int b) {
+  if (o_.directCode) {
+    save(b);
+    line(b, "yy_current_state = yy_direct_step( yy_current_state, *yy_cp );");
+    return;
+  }
   std::string map = o_.equivalenceClasses ? "yy_ec[*yy_cp]" : "*yy_cp";
   const bool nulTable = nul && dfa_.nulTable;
   if (nul && !dfa_.nulTable)
@@ -188,6 +193,10 @@ void ScannerWriter::next(bool nul, int b) {
 }
 
 void ScannerWriter::match(int b) {
+  if (o_.directCode) {
+    write_direct_matching(run_);
+    return;
+  }
   const std::string map = o_.equivalenceClasses ? "yy_ec[*yy_cp]" : "*yy_cp";
   const std::string map2 = o_.equivalenceClasses ? "yy_ec[*++yy_cp]" : "*++yy_cp";
   const bool backtracking = dfa_.backtrackingStates > 0;
@@ -241,6 +250,8 @@ void ScannerWriter::find(int b) {
   }
   if (o_.fullTable || !run_.reject_used) {
     line(b, "yy_act = yy_accept[yy_current_state];");
+    // Direct code knows the rule where the match ends and comes in here.
+    if (o_.directCode) raw("yy_direct_act:");
     return;
   }
   line(b, "yy_current_state = *--yy_state_ptr;");
@@ -331,7 +342,11 @@ void ScannerWriter::nulTrans(int b) {
     line(b, "register YY_CHAR *yy_cp = yy_c_buf_p;");
     empty();
   }
-  if (dfa_.nulTable) {
+  if (o_.directCode) {
+    save(b);
+    line(b, "yy_current_state = yy_direct_step( yy_current_state, 0 );");
+    line(b, "yy_is_jam = (yy_current_state == 0);");
+  } else if (dfa_.nulTable) {
     // The state before the NUL is remembered before the NUL table moves on, as
     // the compressed step would; without it a match ending at a NUL that jams
     // would be cut back to an earlier accepting state.
@@ -593,7 +608,9 @@ void ScannerWriter::fullSpeedTables() {
 
 void ScannerWriter::declarations() {
   run_.outf("#define YY_END_OF_BUFFER %d\n", R_ + 1);
-  if (o_.fullSpeed) {
+  if (o_.directCode) {
+    write_direct_declarations(run_);  // the state type, yy_accept and the step function
+  } else if (o_.fullSpeed) {
     line(0, "struct yy_trans_info");
     line(1, "{");
     line("short yy_verify;");
@@ -608,7 +625,7 @@ void ScannerWriter::declarations() {
     fullTableTables();
   else if (o_.fullSpeed)
     fullSpeedTables();
-  else
+  else if (!o_.directCode)
     compressedTables();
 
   if (dfa_.backtrackingStates > 0) {

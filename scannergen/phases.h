@@ -147,4 +147,12 @@ void write_full_table_row(Run& run, std::span<const int> row, int state);
 void end_full_table(Run& run);
 void generate_scanner(Run& run);
 
+// ---------------------------------------------------------------------------
+// direct.cpp: -Cd, the DFA as C code. The rows are kept during the
+// construction; the declarations insert gets yy_accept, the loop tables and the
+// step function, the matching insert the states as labels.
+void keep_direct_row(Run& run, std::span<const int> row, int state);
+void write_direct_declarations(Run& run);
+void write_direct_matching(Run& run);
+
 }  // namespace VeduDaviz

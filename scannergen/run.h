@@ -53,6 +53,7 @@ struct Options {
   bool fullSpeed = false;               // -F, -CF
   bool equivalenceClasses = true;       // -Ce
   bool metaEquivalenceClasses = true;   // -Cm
+  bool directCode = false;              // -Cd: the DFA as code, not tables
   bool compressionSeen = false;         // a -C was given: the first one clears the defaults
   bool interactive = false;             // -I
   bool caseInsensitive = false;         // -i
@@ -261,6 +262,11 @@ struct Dfa {
   // The states of each set hash, in number order: finds the first equal state
   // the way a scan over all states in number order would, without that scan.
   std::unordered_map<int, std::vector<int>> statesByHash;
+
+  // With -Cd: the row of each state (E + 1 entries from state 1 on), and the
+  // matching code, made with the declarations and written later.
+  std::vector<int> directRows;
+  std::string directMatching;
 
   // With -f, the output file while the full table's rows are collected in memory.
   std::unique_ptr<GenFile> fullTableOutput;

@@ -174,9 +174,10 @@ void Run::writeStatistics() {
   for (const auto& [on, letter] : letters)
     if (on) flags.push_back(letter);
   flags += " -C";
+  if (o.directCode) flags.push_back('d');
   if (o.fullTable) flags.push_back('f');
   if (o.fullSpeed) flags.push_back('F');
-  if (o.equivalenceClasses) flags.push_back('e');
+  if (o.equivalenceClasses && !o.directCode) flags.push_back('e');
   if (o.metaEquivalenceClasses) flags.push_back('m');
   // Only a skeleton other than the default is shown; before the skeleton is
   // chosen (an option error) there is no name to show.
@@ -191,6 +192,8 @@ void Run::writeStatistics() {
     message("  No backtracking\n");
   else if (fullTables)
     message("  %d backtracking (non-accepting) states\n", dfa.backtrackingStates);
+  else if (o.directCode)
+    message("  direct code backs up where a match can jam\n");
   else
     message("  compressed tables always backtrack\n");
   if (caret_used) message("  Beginning-of-line patterns used\n");
@@ -205,7 +208,10 @@ void Run::writeStatistics() {
   message("  %d/%d unique/duplicate transitions\n", dfa.uniqueTransitions, dfa.duplicateTransitions);
 
   long long total = 0;
-  if (o.fullTable) {
+  if (o.directCode) {
+    total = dfa.stateCount;
+    message("  %d states written as code\n", dfa.stateCount);
+  } else if (o.fullTable) {
     total = static_cast<long long>(dfa.stateCount) * classes.ecCount;
     message("  %lld table entries\n", total);
   } else {
@@ -220,7 +226,7 @@ void Run::writeStatistics() {
     message("  %d templates created, %d uses\n", c.templateCount, c.templateUses);
     total = 2LL * (dfa.stateCount + c.templateCount) + 2LL * c.tableEnd;
   }
-  if (o.equivalenceClasses) {
+  if (o.equivalenceClasses && !o.directCode) {
     total += o.charsetSize;
     message("  %d/%d equivalence classes created\n", classes.ecCount, o.charsetSize);
   }

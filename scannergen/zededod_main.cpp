@@ -6,7 +6,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zededod [-bdfFiILnpstTv8] [-C[efFm]] [-ooutput-file] [-Sskeleton-file] file ...\n"
+    "usage: zededod [-bdfFiILnpstTv8] [-C[defFm]] [-ooutput-file] [-Sskeleton-file] file ...\n"
     "  -b  write the backtracking report (lex.bck)\n"
     "  -d  compile the scanner's debug code\n"
     "  -f  full transition tables; -F  full-speed tables\n"
@@ -16,7 +16,7 @@ constexpr const char* kUsage =
     "  -s  no default rule; -t  write the scanner to standard output\n"
     "  -T  trace the generator's phases; -8  8-bit characters\n"
     "  -C  table compression: e equivalence classes, m meta-equivalence classes,\n"
-    "      f full table, F full speed (default -Cem)\n"
+    "      f full table, F full speed, d no tables: the automaton as C code (default -Cem)\n"
     "  -o  output file (default lex_yy.c), given as -ofile\n"
     "  -S  skeleton file, given as -Sfile (default $ZEDEDOD_SKEL, $ZEDEDODENV,\n"
     "      $TEV/usr/lib/zededod.skel when it exists, else the skeleton shipped\n"

@@ -242,14 +242,14 @@ struct IdiomRun {
 };
 
 std::vector<IdiomRun> runs() {
-  const std::vector<std::string> everyMode = {"", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-CF", "-CFe", "-I"};
+  const std::vector<std::string> everyMode = {"", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-CF", "-CFe", "-I", "-Cd"};
   std::vector<IdiomRun> list;
   for (const Program& program : programs()) {
     if (program.compressedOnly) {
       list.push_back({program, ""});
       continue;
     }
-    for (const std::string& mode : program.allModes ? everyMode : std::vector<std::string>{"", "-Cf"})
+    for (const std::string& mode : program.allModes ? everyMode : std::vector<std::string>{"", "-Cf", "-Cd"})
       list.push_back({program, mode});
   }
   return list;

@@ -1,5 +1,5 @@
 // Random specifications and inputs, scanned by the generated scanner in every
-// table mode and by a small reference matcher written here: all must agree.
+// table mode, in direct code, and by a small reference matcher written here: all must agree.
 //
 // The reference matches the way a generated scanner must: at each position the
 // longest match of any rule wins, the earliest rule among equally long ones, and
@@ -206,8 +206,8 @@ std::string reference(const std::vector<NodePtr>& rules, const std::string& inpu
 
 // ---------------------------------------------------------------------------
 
-const char* kModes[][2] = {{"-Cem", ""}, {"-Cm", ""}, {"-Ce", ""}, {"-C", ""}, {"-Cfe", ""},
-                           {"-Cf", ""},  {"-CF", ""}, {"-CFe", ""}, {"-Cem", "-I"}};
+const char* kModes[][2] = {{"-Cem", ""}, {"-Cm", ""}, {"-Ce", ""},  {"-C", ""},  {"-Cfe", ""}, {"-Cf", ""},
+                           {"-CF", ""},  {"-CFe", ""}, {"-Cem", "-I"}, {"-Cd", ""}, {"-Cd", "-I"}};
 
 // Generates, compiles and runs the scanner of `specText` in every mode (with
 // `extra` added to each mode's options when given).

@@ -89,6 +89,7 @@ TEST_F(FrameTest, CompressionOptionTable) {
   struct Case {
     std::vector<std::string> options;
     bool fullTable, fullSpeed, equivalence, meta;
+    bool direct = false;
   };
   const std::vector<Case> cases = {
       {{}, false, false, true, true},
@@ -100,6 +101,10 @@ TEST_F(FrameTest, CompressionOptionTable) {
       {{"-F"}, false, true, false, false},
       {{"-CF"}, false, true, false, false},
       {{"-Cfe", "-8"}, true, false, true, false},
+      // Direct code always builds over equivalence classes and has no use for meta classes.
+      {{"-Cd"}, false, false, true, false, true},
+      {{"-Cdm"}, false, false, true, false, true},
+      {{"-f", "-Cd"}, false, false, true, false, true},  // the first -C clears -f
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -112,6 +117,7 @@ TEST_F(FrameTest, CompressionOptionTable) {
     EXPECT_EQ(o.fullSpeed, c.fullSpeed);
     EXPECT_EQ(o.equivalenceClasses, c.equivalence);
     EXPECT_EQ(o.metaEquivalenceClasses, c.meta);
+    EXPECT_EQ(o.directCode, c.direct);
   }
 }
 
@@ -143,6 +149,8 @@ TEST_F(FrameTest, MalformedArgumentsAreRefusedBeforeAnyFileIsCreated) {
       {{"-F", "-I", "-Cm"}, {"ZedEdod: full table and -Cm don't make sense together"}},
       {{"-Cf", "-F", "-I"}, {"ZedEdod: full table and -I are (currently) incompatible"}},
       {{"-C", "-fF"}, {"ZedEdod: full table and -F are mutually exclusive"}},
+      {{"-Cdf"}, {"ZedEdod: full table and -Cd are mutually exclusive"}},
+      {{"-Cd", "-F"}, {"ZedEdod: full table and -Cd are mutually exclusive"}},
       {{"-bS"}, {"ZedEdod: -S flag must be given separately"}},
       {{"-bo"}, {"ZedEdod: -o flag must be given separately"}},
       {{"-o", "out.c"}, {"ZedEdod: -o flag must be followed by the output file name"}},

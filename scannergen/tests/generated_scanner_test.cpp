@@ -171,7 +171,7 @@ std::vector<Feature> features() {
 struct Mode {
   std::string name;
   std::vector<std::string> options;
-  bool full = false;  // full or full-speed tables: no REJECT
+  bool full = false;  // full or full-speed tables, or direct code: no REJECT
 };
 
 // The mode's name rather than bytes in the test listings.
@@ -208,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Mode{"F", {"-F"}, true}, Mode{"EightBit", {"-8"}}, Mode{"EightBitCf", {"-Cf", "-8"}, true},
                     Mode{"EightBitCF", {"-CF", "-8"}, true}, Mode{"EightBitC", {"-C", "-8"}},
                     Mode{"Interactive", {"-I"}}, Mode{"InteractiveC", {"-C", "-I"}},
-                    Mode{"InteractiveCe", {"-Ce", "-I"}}),
+                    Mode{"InteractiveCe", {"-Ce", "-I"}}, Mode{"Cd", {"-Cd"}, true},
+                    Mode{"EightBitCd", {"-Cd", "-8"}, true}, Mode{"InteractiveCd", {"-Cd", "-I"}, true}),
     [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace
@@ -237,7 +238,7 @@ TEST(InteractiveScannerTest, TokensOfATypedLineComeAtOnce) {
     return yarel::test::runCommand("bash " + yarel::test::shellQuote((program.parent_path() / "session.sh").string()))
         .output;
   };
-  for (const std::vector<std::string>& options : {std::vector<std::string>{"-I"}, {"-C", "-I"}}) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{"-I"}, {"-C", "-I"}, {"-Cd", "-I"}}) {
     TempDir dir;
     ASSERT_EQ(generate(dir.path(), "scan", specText, options).exitCode, 0);
     ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
@@ -253,7 +254,7 @@ TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
   TempDir first, second;
   const std::string specText = features().front().spec;
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{}, {"-Cf"}, {"-CF"}, {"-C", "-d", "-b"}}) {
+       {std::vector<std::string>{}, {"-Cf"}, {"-CF"}, {"-C", "-d", "-b"}, {"-Cd", "-d"}}) {
     ASSERT_EQ(generate(first.path(), "scan", specText, options).exitCode, 0);
     ASSERT_EQ(generate(second.path(), "scan", specText, options).exitCode, 0);
     EXPECT_EQ(yarel::test::readFile(first / "scan.c"), yarel::test::readFile(second / "scan.c"));
@@ -387,6 +388,8 @@ TEST(ScannerRunTest, FailedRunLeavesNoOutput) {
   };
   for (const Failure& failure : {Failure{"%%\nab{3,1}  ECHO;\n", {}},               // an error in a rule
                                  Failure{"%%\nx   REJECT;\n", {"-Cf"}},             // REJECT with full tables
+                                 Failure{"%%\nx   REJECT;\n", {"-Cd"}},             // REJECT in direct code
+                                 Failure{"%%\nx*/y+   ECHO;\n", {"-Cd"}},          // variable trailing context
                                  Failure{"%%\n\\x80   ECHO;\n", {}},                 // 8-bit pattern, 7-bit scanner
                                  Failure{"%%\nx   ECHO;\n", {"-Cf", "-I"}}}) {      // an option conflict
     const Generation generated = generate(dir.path(), "scan", failure.spec, failure.options);

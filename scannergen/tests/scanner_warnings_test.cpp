@@ -1,6 +1,6 @@
 // Generated scanners compile without a warning under -Wall -Wextra with gcc and
-// clang, as C (C99 to C17) and as C++ (C++11 to C++23), in every table mode and
-// with the trace code of -d: one test case per mode.
+// clang, as C (C99 to C17) and as C++ (C++11 to C++23), in every table mode, in
+// direct code, and with the trace code of -d: one test case per mode.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Mode{"Cfe", {"-Cfe"}, true}, Mode{"Cf", {"-Cf"}, true}, Mode{"CF", {"-CF"}, true},
                     Mode{"CFe", {"-CFe"}, true}, Mode{"EightBit", {"-8"}}, Mode{"EightBitCf", {"-Cf", "-8"}, true},
                     Mode{"EightBitCF", {"-CF", "-8"}, true}, Mode{"Interactive", {"-I"}},
-                    Mode{"InteractiveC", {"-C", "-I"}}),
+                    Mode{"InteractiveC", {"-C", "-I"}}, Mode{"Cd", {"-Cd"}, true},
+                    Mode{"EightBitCd", {"-Cd", "-8"}, true}),
     [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace

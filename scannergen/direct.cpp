@@ -1,0 +1,574 @@
+// Direct-coded scanners (-Cd): the DFA written as C code instead of tables.
+//
+// In:  the DFA rows kept during the construction (Dfa::directRows, a target per
+//      equivalence class), the accepting rule of each state, the equivalence
+//      classes and the end-of-buffer state.
+// Out: the yy_accept table and the step function (inserted with the
+//      declarations), and the matching code (inserted where the table modes
+//      write their matching loop).
+//
+// Each state is a label; equal states (the same rule, equal targets) share
+// one. A state that loops on itself over some characters first runs over them
+// in a tight loop; of the other characters, the few that go to rare targets
+// are tested first, and the rest goes through a small tree of comparisons, or
+// a switch where it branches many ways, written once for all states with the
+// same rest. NUL never needs a test of its own per character: the
+// end-of-buffer marks are NULs, so a NUL leads to the end-of-buffer action (in
+// the skeleton), which tells a NUL of the input from the end of the buffer and
+// resumes matching at the label of the state that the step function computes.
+// The step function also serves the skeleton's recomputation of the state
+// after a buffer refill; it is the only place a real NUL transition is taken.
+//
+// The last accepting state is remembered only where it can matter: in an
+// accepting state that can lead to a state that does not accept. A state that
+// jams goes straight to its rule's action when it accepts, else the match goes
+// back to the last accepting state, as in the compressed tables. A state
+// without transitions ends the match without reading on, which is also what
+// -I needs.
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "phases.h"
+
+namespace VeduDaviz {
+
+namespace {
+
+using yarel::format;
+
+std::size_t at(int index) { return static_cast<std::size_t>(index); }
+
+// What a character does in a state.
+constexpr int kJam = 0;         // no transition
+constexpr int kEndOfBuffer = -1;  // NUL in the matching code: the sentinel
+constexpr int kDontCare = -2;   // taken by the state's own loop before the test
+
+// More ranges than this are tested by a switch; fewer by a tree of comparisons.
+constexpr int kSwitchRanges = 12;
+// Ranges of rare targets tested before a shared rest, at most.
+constexpr int kExceptionRanges = 4;
+// Ranges tested one after the other rather than split in halves.
+constexpr int kLinearRanges = 3;
+// Loop sets of more ranges than this are tested through a table.
+constexpr int kLoopCompareRanges = 1;
+
+struct Range {
+  int low, high, action;
+};
+
+class DirectWriter {
+ public:
+  explicit DirectWriter(Run& run)
+      : run_(run),
+        dfa_(run.dfa),
+        D_(run.dfa.stateCount),
+        E_(run.classes.ecCount),
+        charset_(run.options.charsetSize),
+        R_(run.nfa.ruleCount),
+        classOf_(at(run.options.charsetSize), 0) {
+    const std::vector<int>& ec_of = run.classes.ec_of;
+    for (int c = 0; c < charset_; ++c) {
+      int code = c;
+      // Upper-case letters never reach a pattern under -i: they scan as their
+      // lower-case letters.
+      if (run.options.caseInsensitive && code >= 'A' && code <= 'Z') code += 'a' - 'A';
+      classOf_[at(c)] = std::abs(ec_of[at(code)]);
+    }
+  }
+
+  void declarations();
+
+ private:
+  // The target of a character, as the first state of its class of equal states.
+  int target(int state, int c) const {
+    const int t = dfa_.directRows[at((state - 1) * (E_ + 1) + classOf_[at(c)])];
+    return t == 0 ? 0 : first_[at(t)];
+  }
+  // States that accept the same rule and go to equal states on every class are
+  // equal: their code is written once. (The tables keep them apart, and their
+  // numbers stay valid: the dispatch and the step function take any of them.)
+  void findEqualStates();
+  int accepts(int state) const { return state == dfa_.eobState ? R_ + 1 : dfa_.acceptRule[at(state)]; }
+  bool deadEnd(int state) const {
+    for (int k = 1; k <= E_; ++k)
+      if (dfa_.directRows[at((state - 1) * (E_ + 1) + k)] != 0) return false;
+    return true;
+  }
+
+  static std::vector<Range> ranges(const std::vector<int>& actions);
+  static std::string test(const Range& range);
+  // Writes the choice among `ranges` on yy_c at `level`; `action` writes the
+  // statement of an action.
+  template <typename Action>
+  void choose(const std::vector<Range>& ranges, std::size_t first, std::size_t last, int level, Action& action);
+  template <typename Action>
+  void switchOn(const std::vector<Range>& ranges, int level, Action& action);
+
+  std::string matching();
+  // Writes the choice among the actions per character: the few characters of
+  // rare targets first, then the rest, which is written once for all states
+  // with the same rest (`share` writes the jump there and the block itself).
+  template <typename Action, typename Share>
+  void dispatch(std::vector<int> actions, int level, Action& action, Share& share);
+  // Writes `text` as the block of the shared choice `key` in `blocks`, once;
+  // returns its number.
+  int sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts, const std::vector<int>& key,
+                  const std::string& label, const std::vector<Range>& choice, int accepting);
+  void findSaves();
+  void state(int s);
+  std::string loopTest(int s, const std::vector<int>& loop);
+
+  void line(int level, std::string_view text) {
+    const int columns = level * 4;
+    text_.append(at(columns / 8), '\t');
+    text_.append(at(columns % 8), ' ');
+    text_ += text;
+    text_ += '\n';
+  }
+  void flush() {
+    run_.out(text_);
+    text_.clear();
+  }
+
+  Run& run_;
+  Dfa& dfa_;
+  const int D_;
+  const int E_;
+  const int charset_;
+  const int R_;
+  std::vector<int> classOf_;
+  std::string text_;
+  // The loop sets tested through yy_loop, one row each.
+  std::vector<std::vector<int>> loopRows_;
+  // Per state: it accepts and must remember so, since a state that does not
+  // accept can follow it.
+  std::vector<char> saves_;
+  // Per state: the first state equal to it.
+  std::vector<int> first_;
+  // The shared rests of choices: of the matching code and of the step function.
+  std::map<std::vector<int>, int> matchBlocks_;
+  std::map<std::vector<int>, int> stepBlocks_;
+  std::string matchBlockText_;
+  std::string stepBlockText_;
+};
+
+std::vector<Range> DirectWriter::ranges(const std::vector<int>& actions) {
+  std::vector<Range> result;
+  // Characters that cannot occur take the action of their neighbour, so that
+  // ranges join.
+  int previous = kJam;
+  for (int c = 0; c < static_cast<int>(actions.size()); ++c) {
+    if (actions[at(c)] != kDontCare) {
+      previous = actions[at(c)];
+      break;
+    }
+  }
+  for (int c = 0; c < static_cast<int>(actions.size()); ++c) {
+    int action = actions[at(c)];
+    if (action == kDontCare) action = previous;
+    previous = action;
+    if (!result.empty() && result.back().action == action)
+      result.back().high = c;
+    else
+      result.push_back({c, c, action});
+  }
+  return result;
+}
+
+std::string DirectWriter::test(const Range& range) {
+  if (range.low == range.high) return format("yy_c == %d", range.low);
+  if (range.low == 0) return format("yy_c <= %d", range.high);
+  return format("(unsigned int) (yy_c - %d) <= %du", range.low, range.high - range.low);
+}
+
+template <typename Action>
+void DirectWriter::switchOn(const std::vector<Range>& ranges, int level, Action& action) {
+  // The action of the most characters is the default.
+  std::vector<int> actions;
+  std::vector<int> counts;
+  for (const Range& range : ranges) {
+    const auto found = std::find(actions.begin(), actions.end(), range.action);
+    if (found == actions.end()) {
+      actions.push_back(range.action);
+      counts.push_back(range.high - range.low + 1);
+    } else {
+      counts[at(static_cast<int>(found - actions.begin()))] += range.high - range.low + 1;
+    }
+  }
+  const int common = actions[at(static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin()))];
+  line(level, "switch ( yy_c )");
+  line(level + 1, "{");
+  for (const int act : actions) {
+    if (act == common) continue;
+    std::string labels;
+    int onLine = 0;
+    for (const Range& range : ranges) {
+      if (range.action != act) continue;
+      for (int c = range.low; c <= range.high; ++c) {
+        labels += format("case %d: ", c);
+        if (++onLine == 8) {
+          labels.pop_back();
+          line(level + 1, labels);
+          labels.clear();
+          onLine = 0;
+        }
+      }
+    }
+    if (!labels.empty()) {
+      labels.pop_back();
+      line(level + 1, labels);
+    }
+    action(act, level + 2);
+  }
+  line(level + 1, "default:");
+  action(common, level + 2);
+  line(level + 1, "}");
+}
+
+template <typename Action>
+void DirectWriter::choose(const std::vector<Range>& ranges, std::size_t first, std::size_t last, int level,
+                          Action& action) {
+  const std::size_t count = last - first;
+  if (count == 1) {
+    action(ranges[first].action, level);
+    return;
+  }
+  if (count <= kLinearRanges) {
+    for (std::size_t i = first; i + 1 < last; ++i) {
+      line(level, "if ( " + test(ranges[i]) + " )");
+      action(ranges[i].action, level + 1);
+    }
+    action(ranges[last - 1].action, level);
+    return;
+  }
+  const std::size_t middle = first + count / 2;
+  line(level, format("if ( yy_c < %d )", ranges[middle].low));
+  line(level + 1, "{");
+  choose(ranges, first, middle, level + 1, action);
+  line(level + 1, "}");
+  choose(ranges, middle, last, level, action);
+}
+
+std::string DirectWriter::loopTest(int s, const std::vector<int>& loop) {
+  std::vector<int> member(at(charset_), 0);
+  for (int c = 1; c < charset_; ++c) member[at(c)] = target(s, c) == s ? 1 : 0;
+  std::vector<Range> inside;
+  for (const Range& range : ranges(member))
+    if (range.action == 1) inside.push_back(range);
+  if (static_cast<int>(inside.size()) <= kLoopCompareRanges) {
+    std::string text;
+    for (const Range& range : inside) {
+      if (!text.empty()) text += " || ";
+      text += inside.size() > 1 ? "(" + test(range) + ")" : test(range);
+    }
+    return text;
+  }
+  auto row = std::find(loopRows_.begin(), loopRows_.end(), loop);
+  if (row == loopRows_.end()) row = loopRows_.insert(loopRows_.end(), loop);
+  return format("yy_loop[%d][yy_c]", static_cast<int>(row - loopRows_.begin()));
+}
+
+template <typename Action, typename Share>
+void DirectWriter::dispatch(std::vector<int> actions, int level, Action& action, Share& share) {
+  const std::vector<Range> all = ranges(actions);
+  if (static_cast<int>(all.size()) <= kLinearRanges + 1) {
+    choose(all, 0, all.size(), level, action);
+    return;
+  }
+  // The target of the most characters stays in the rest; the others, when
+  // they are few, are tested first.
+  std::map<int, int> counts;
+  for (const int act : actions)
+    if (act > 0) ++counts[act];
+  int common = 0;
+  int most = 0;
+  for (const auto& [target, count] : counts)
+    if (count > most) {
+      most = count;
+      common = target;
+    }
+  int exceptions = 0;
+  for (const Range& range : all)
+    if (range.action > 0 && range.action != common) ++exceptions;
+  if (exceptions > kExceptionRanges) {
+    if (static_cast<int>(all.size()) > kSwitchRanges)
+      switchOn(all, level, action);
+    else
+      choose(all, 0, all.size(), level, action);
+    return;
+  }
+  for (const Range& range : all) {
+    if (range.action <= 0 || range.action == common) continue;
+    line(level, "if ( " + test(range) + " )");
+    action(range.action, level + 1);
+    for (int c = range.low; c <= range.high; ++c) actions[at(c)] = kDontCare;
+  }
+  const std::vector<Range> rest = ranges(actions);
+  if (static_cast<int>(rest.size()) <= kLinearRanges + 1)
+    choose(rest, 0, rest.size(), level, action);
+  else
+    share(rest, level);
+}
+
+int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts,
+                              const std::vector<int>& key, const std::string& label, const std::vector<Range>& choice,
+                              int accepting) {
+  const auto found = blocks.find(key);
+  if (found != blocks.end()) return found->second;
+  const int number = static_cast<int>(blocks.size());
+  blocks.emplace(key, number);
+  std::string saved;
+  saved.swap(text_);
+  line(0, format("%s%d:", label.c_str(), number));
+  const bool step = &blocks == &stepBlocks_;
+  auto action = [&](int act, int level) {
+    if (step)
+      line(level, format("return %d;", act));
+    else if (act == kEndOfBuffer)
+      line(level, "goto yy_eob;");
+    else if (act == kJam && accepting != 0)
+      // yy_act holds the state's rule.
+      line(level, "goto yy_direct_act;");
+    else if (act == kJam)
+      line(level, "goto yy_jam;");
+    else
+      line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
+  };
+  if (static_cast<int>(choice.size()) > kSwitchRanges)
+    switchOn(choice, 2, action);
+  else
+    choose(choice, 0, choice.size(), 2, action);
+  texts += text_;
+  text_.swap(saved);
+  return number;
+}
+
+std::vector<int> shareKey(const std::vector<Range>& choice, int flag) {
+  std::vector<int> key = {flag};
+  for (const Range& range : choice) key.insert(key.end(), {range.low, range.action});
+  return key;
+}
+
+void DirectWriter::findSaves() {
+  // The states from which a state that does not accept can be reached, found
+  // backwards from those states.
+  std::vector<std::vector<int>> sources(at(D_) + 1);
+  for (int s = 1; s <= D_; ++s)
+    for (int k = 1; k <= E_; ++k) {
+      const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+      if (t != 0 && t != s) sources[at(t)].push_back(s);
+    }
+  std::vector<char> reaches(at(D_) + 1, 0);
+  std::vector<int> work;
+  for (int s = 1; s <= D_; ++s)
+    if (accepts(s) == 0) {
+      reaches[at(s)] = 1;
+      work.push_back(s);
+    }
+  while (!work.empty()) {
+    const int t = work.back();
+    work.pop_back();
+    for (const int s : sources[at(t)])
+      if (!reaches[at(s)]) {
+        reaches[at(s)] = 1;
+        work.push_back(s);
+      }
+  }
+  saves_.assign(at(D_) + 1, 0);
+  for (int s = 1; s <= D_; ++s) {
+    if (accepts(s) == 0) continue;
+    for (int k = 1; k <= E_ && !saves_[at(s)]; ++k) {
+      const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+      if (t != 0 && t != s && reaches[at(t)]) saves_[at(s)] = 1;
+    }
+  }
+}
+
+void DirectWriter::state(int s) {
+  line(1, format("yy_S%d:", s));
+  const int accepted = accepts(s);
+  const auto jam = [&](int level) {
+    if (accepted != 0) {
+      line(level, format("{ yy_act = %d; goto yy_direct_act; }", accepted));
+    } else {
+      line(level, "goto yy_jam;");
+    }
+  };
+  if (deadEnd(s)) {
+    jam(2);
+    return;
+  }
+
+  std::vector<int> loop(at(charset_), 0);
+  std::vector<int> actions(at(charset_), kJam);
+  bool looping = false;
+  actions[0] = kEndOfBuffer;
+  for (int c = 1; c < charset_; ++c) {
+    const int t = target(s, c);
+    if (t == s) {
+      loop[at(c)] = 1;
+      actions[at(c)] = kDontCare;
+      looping = true;
+    } else {
+      actions[at(c)] = t;
+    }
+  }
+
+  line(2, "yy_c = *yy_cp;");
+  if (looping) {
+    line(2, "while ( " + loopTest(s, loop) + " )");
+    line(3, "yy_c = *++yy_cp;");
+  }
+  if (saves_[at(s)]) {
+    line(2, format("yy_last_accepting_state = %d;", s));
+    line(2, "yy_last_accepting_cpos = yy_cp;");
+  }
+  auto action = [&](int act, int level) {
+    if (act == kEndOfBuffer)
+      line(level, "goto yy_eob;");
+    else if (act == kJam)
+      jam(level);
+    else
+      line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
+  };
+  auto share = [&](const std::vector<Range>& rest, int level) {
+    const int flag = accepted != 0 ? 1 : 0;
+    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, flag), "yy_M", rest, flag);
+    if (flag) line(level, format("yy_act = %d;", accepted));
+    line(level, format("goto yy_M%d;", block));
+  };
+  dispatch(actions, 2, action, share);
+}
+
+std::string DirectWriter::matching() {
+  line(2, "{");
+  line(2, "register int yy_c;");
+  text_ += "\n";
+  // Most matches start in the first state, which follows.
+  line(2, "if ( yy_current_state != 1 )");
+  line(3, "switch ( yy_current_state )");
+  line(4, "{");
+  for (int s = 2; s <= D_; ++s) line(4, format("case %d: goto yy_S%d;", s, first_[at(s)]));
+  line(4, "default: break;");
+  line(4, "}");
+  findSaves();
+  for (int s = 1; s <= D_; ++s)
+    if (first_[at(s)] == s) state(s);
+  text_ += matchBlockText_;
+  line(0, "yy_eob: /* a NUL: the end of the buffer or a NUL of the input */");
+  line(2, "++yy_cp;");
+  line(2, format("yy_act = %d;", R_ + 1));
+  line(2, "goto yy_direct_act;");
+  line(0, "yy_jam: /* back to the last accepting state */");
+  line(2, "yy_cp = yy_last_accepting_cpos;");
+  line(2, "yy_current_state = yy_last_accepting_state;");
+  line(2, "}");
+  std::string text;
+  text.swap(text_);
+  return text;
+}
+
+void DirectWriter::findEqualStates() {
+  // Classes refined until stable, from the accepting rule alone.
+  std::vector<int> cls(at(D_) + 1, 0);
+  std::map<int, int> byRule;
+  for (int s = 1; s <= D_; ++s) cls[at(s)] = byRule.emplace(accepts(s), static_cast<int>(byRule.size())).first->second;
+  int count = static_cast<int>(byRule.size());
+  std::vector<int> signature(at(E_) + 1);
+  for (;;) {
+    std::map<std::vector<int>, int> classes;
+    std::vector<int> next(at(D_) + 1, 0);
+    for (int s = 1; s <= D_; ++s) {
+      signature[0] = cls[at(s)];
+      for (int k = 1; k <= E_; ++k) {
+        const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+        signature[at(k)] = t == 0 ? -1 : cls[at(t)];
+      }
+      next[at(s)] = classes.emplace(signature, static_cast<int>(classes.size())).first->second;
+    }
+    cls.swap(next);
+    const bool stable = static_cast<int>(classes.size()) == count;
+    count = static_cast<int>(classes.size());
+    if (stable) break;
+  }
+  std::vector<int> firstOfClass(at(count), 0);
+  first_.assign(at(D_) + 1, 0);
+  for (int s = 1; s <= D_; ++s) {
+    int& first = firstOfClass[at(cls[at(s)])];
+    if (first == 0) first = s;
+    first_[at(s)] = first;
+  }
+}
+
+void DirectWriter::declarations() {
+  findEqualStates();
+  // The matching code is made first: it decides which loop sets need a table.
+  dfa_.directMatching = matching();
+
+  run_.out("typedef int yy_state_type;\n");
+  run_.outf("static const short int yy_accept[%d] =\n    {   0,\n", D_ + 1);
+  for (int s = 1; s <= D_; ++s) run_.write_number(accepts(s));
+  run_.data_end();
+
+  if (!loopRows_.empty()) {
+    run_.outf("static const unsigned char yy_loop[%d][%d] =\n    {\n", static_cast<int>(loopRows_.size()), charset_);
+    for (const std::vector<int>& row : loopRows_) {
+      for (int c = 0; c < charset_; ++c) run_.write_number(row[at(c)]);
+      run_.data_break();
+    }
+    run_.data_end();
+  }
+
+  // The step function: also the transitions on NUL, which the matching code
+  // leaves to it.
+  std::vector<std::vector<int>> members(at(D_) + 1);
+  for (int s = 1; s <= D_; ++s) members[at(first_[at(s)])].push_back(s);
+  text_ += "\n/* The state after yy_c in yy_state, 0 where it jams. */\n";
+  text_ += "static yy_state_type yy_direct_step( yy_state_type yy_state, int yy_c )\n";
+  line(1, "{");
+  line(1, "switch ( yy_state )");
+  line(2, "{");
+  for (int s = 1; s <= D_; ++s) {
+    if (deadEnd(s) || first_[at(s)] != s) continue;
+    std::string labels;
+    for (const int member : members[at(s)]) labels += format("case %d: ", member);
+    labels.pop_back();
+    line(2, labels);
+    std::vector<int> actions(at(charset_), kJam);
+    for (int c = 0; c < charset_; ++c) actions[at(c)] = target(s, c);
+    auto action = [&](int act, int level) { line(level, format("return %d;", act)); };
+    auto share = [&](const std::vector<Range>& rest, int level) {
+      const int block = sharedBlock(stepBlocks_, stepBlockText_, shareKey(rest, 0), "yy_T", rest, 0);
+      line(level, format("goto yy_T%d;", block));
+    };
+    dispatch(actions, 3, action, share);
+    if (text_.size() > 65536) flush();
+  }
+  line(2, "}");
+  line(1, "return 0;");
+  text_ += stepBlockText_;
+  line(1, "}");
+  text_ += "\n";
+  flush();
+}
+
+}  // namespace
+
+void keep_direct_row(Run& run, std::span<const int> row, int state) {
+  std::vector<int>& rows = run.dfa.directRows;
+  const std::size_t width = row.size();
+  if (rows.size() < at(state) * width) run.reallocate_array(rows, static_cast<long long>(state) * 2 * static_cast<long long>(width));
+  std::copy(row.begin(), row.end(), rows.begin() + static_cast<std::ptrdiff_t>(at(state - 1) * width));
+}
+
+void write_direct_declarations(Run& run) { DirectWriter(run).declarations(); }
+
+void write_direct_matching(Run& run) {
+  run.out(run.dfa.directMatching);
+  run.dfa.directMatching.clear();
+}
+
+}  // namespace VeduDaviz

@@ -37,7 +37,8 @@ void write_epilogues(Run& run, bool actionsCopied, bool guardsCopied) {
     gf_printf(run.actionText, "    }\n}\n");
     gf_putc('\n', run.guardFile);
     if (guardsCopied && lines)
-      gf_printf(run.guardFile, "#line %zu \"%s\"\n", run.guardFile->lineFeedsWritten() + 2,
+      gf_printf(run.guardFile, "#line %lld \"%s\"\n",
+                static_cast<long long>(run.guardFile->lineFeedsWritten() + 2),
                 yarel::escapedForLiteral(run.guardFileName).c_str());
     gf_printf(run.guardFile, "    }\n}\n");
   } else {

@@ -36,7 +36,8 @@ void Reader::end_copied_declarations() {
   if (run_.options.noLines || !codeInDeclarations_) return;
   if (semanticParser_) {
     if (blockEndedMidLine_) gf_putc('\n', run_.declText);
-    gf_printf(run_.declText, "#line %zu \"%s\"\n", run_.declText->lineFeedsWritten() + 2,
+    gf_printf(run_.declText, "#line %lld \"%s\"\n",
+              static_cast<long long>(run_.declText->lineFeedsWritten() + 2),
               yarel::escapedForLiteral(run_.declHeaderName).c_str());
   } else {
     run_.declCodeEnd = run_.declText->contents().size();

@@ -90,13 +90,13 @@ int main() {
             loaded.VavOdidoExtension == "cpp" && !loaded.ZedEdodTraceDisplay,
         "the saved options load back");
 
-  // A flag stored as text stops the loading there; the save that follows leaves
-  // it, and everything after it, as it stood.
+  // A number stored as text keeps its default and hides nothing after it; the
+  // save that follows leaves it as it stood, since the user did not change it.
   SetRaw("ZedEdodOptimized", REG_SZ, "3", 2);
   yarel::GeneratorOptions partial;
   yarel::LoadGeneratorOptions(store, partial);
-  Check(partial.ZedEdodBacktrack && partial.ZedEdodOptimized == 0 && partial.VavOdidoExtension == "c",
-        "a text where a number belongs stops the loading at it");
+  Check(partial.ZedEdodBacktrack && partial.ZedEdodOptimized == 0 && partial.VavOdidoExtension == "cpp",
+        "a text where a number belongs keeps the default, the values after it load");
   Check(yarel::SaveGeneratorOptions(store, partial, false), "saving after a partial load succeeds");
   Check(RawType("ZedEdodOptimized") == REG_SZ, "the damaged value is kept as it was");
   const yarel::KeyRead afterSave = store.readKey(kKey);

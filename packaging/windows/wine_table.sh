@@ -208,6 +208,7 @@ case_separators() {
   fold 's{"sub/Calc\.y"}{"sub\\\\calc.y"}g'
   fold 's{made from sub/Calc\.y}{made from sub\\calc.y}g'
   fold 's{"sub/Words\.l"}{"sub\\\\Words.l"}g'
+  fold 's{"out/Calc\.c"}{"out\\\\Calc.c"}g'
   run_pair '$P/vavodido -d -o out/Calc.c sub/Calc.y' '$W $P/vavodido.exe -d -o "out\\Calc.c" "sub\\Calc.y"'
   run_pair '$P/zededod -oout/Words.c sub/Words.l' '$W $P/zededod.exe "-oout\\Words.c" "sub\\Words.l"'
   end_case
@@ -226,6 +227,7 @@ case_drive() {
   local lin=$case_dir/lin
   fold "s{\"$(quote "$lin")/Calc\\.y\"}{\"d:\\\\\\\\calc.y\"}g"
   fold "s{made from $(quote "$lin")/Calc\\.y}{made from d:\\\\calc.y}g"
+  fold "s{\"$(quote "$lin")/out/Calc\\.c\"}{\"D:\\\\\\\\out\\\\\\\\Calc.c\"}g"
   run_pair "cd ../elsewhere && \$P/vavodido -o $lin/out/Calc.c $lin/Calc.y" \
     'cd ../elsewhere && $W $P/vavodido.exe -o "D:\\out\\Calc.c" "D:\\Calc.y"'
   run_pair "cd ../elsewhere && \$P/yarelc --defaults $lin/units/calc.ly" \

@@ -39,24 +39,6 @@ struct Program {
   std::string expected = kOutput;
 };
 
-// A summing calculator around the program's own code.
-std::string grammarOf(const Program& program) {
-  return "%{\n#include <stdio.h>\n" + program.prologue + "%}\n" + program.declarations + R"(%token NUM
-%left '+'
-%%
-input:  /* empty */
-      | input line
-      ;
-line:   '\n'
-      | e '\n'          { printf("%d\n", $1); }
-      ;
-e:      NUM
-      | e '+' e         { $$ = $1 + $3; }
-      ;
-%%
-)" + program.program;
-}
-
 // The scanner's body, the same in every style; `value` is where the token's
 // value goes.
 std::string scannerBody(const std::string& value = "yylval") {
@@ -131,7 +113,8 @@ TEST_P(ClassicGrammarTest, BuildsAndRunsUnchanged) {
   const Program& program = GetParam();
   TempDir dir;
   for (const auto& [name, contents] : program.files) yarel::test::writeFile(dir / name, contents);
-  const Generation generated = generate(dir.path(), "calc", grammarOf(program));
+  const Generation generated =
+      generate(dir.path(), "calc", calculator(program.prologue, program.program, program.declarations));
   ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
 
   const std::string& input = program.input;

@@ -19,26 +19,6 @@ namespace {
 using namespace vavodido_test;
 using yarel::test::TempDir;
 
-// A summing calculator around the program's own code: `prologue` goes into
-// %{ %}, `program` after the second %%.
-std::string calculator(const std::string& prologue, const std::string& program) {
-  return "%{\n#include <stdio.h>\n" + prologue + "%}\n" + R"(%token NUM
-%left '+' '-'
-%%
-input:  /* empty */
-      | input line
-      ;
-line:   '\n'
-      | e '\n'          { printf("%d\n", $1); }
-      ;
-e:      NUM
-      | e '+' e         { $$ = $1 + $3; }
-      | e '-' e         { $$ = $1 - $3; }
-      ;
-%%
-)" + program;
-}
-
 // The scanner's body, the same in every style.
 const char* const kScannerBody = R"({
   int c;

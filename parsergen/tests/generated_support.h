@@ -107,4 +107,25 @@ void yyerror(const char *message) { printf("%s\n", message); }
 )";
 }
 
+// A summing calculator around a program's own code: `prologue` goes into
+// %{ %}, `declarations` after it, `program` after the second %%.
+inline std::string calculator(const std::string& prologue, const std::string& program,
+                              const std::string& declarations = "") {
+  return "%{\n#include <stdio.h>\n" + prologue + "%}\n" + declarations + R"(%token NUM
+%left '+' '-'
+%%
+input:  /* empty */
+      | input line
+      ;
+line:   '\n'
+      | e '\n'          { printf("%d\n", $1); }
+      ;
+e:      NUM
+      | e '+' e         { $$ = $1 + $3; }
+      | e '-' e         { $$ = $1 - $3; }
+      ;
+%%
+)" + program;
+}
+
 }  // namespace vavodido_test

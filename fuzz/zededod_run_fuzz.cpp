@@ -25,7 +25,8 @@ constexpr int kMaxDfaStates = 2000;
 // Used while the tree ships no scanner skeleton of its own.
 constexpr std::string_view kFallbackSkeleton = "/* head */\n%%\n/* middle */\n%%\n/* tail */\n";
 
-void RunOnce(std::string_view specification, const std::vector<std::string>& options, const std::string& skeleton) {
+void RunOnce(std::string_view specification, const std::vector<std::string>& options, const std::string& skeleton,
+             int directStatesPerPart = ScannerGeneratorLimits::kDefaultDirectStatesPerPart) {
   ClearWorkspace();
   Put("x.l", specification);
   Put("sk", skeleton);
@@ -38,6 +39,7 @@ void RunOnce(std::string_view specification, const std::vector<std::string>& opt
   yarel::MessageList messages;
   ScannerGeneratorLimits limits;
   limits.maxDfaStates = kMaxDfaStates;
+  limits.directStatesPerPart = directStatesPerPart;
   const int status = RunScannerGeneratorWithLimits(arguments, messages, {}, limits);
   const Picture after = TakePicture();
   const std::string context = "zededod " + options[0];
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view specification(reinterpret_cast<const char*>(data), size);
   RunOnce(specification, {"-b", "-p", "-v"}, skeleton);
   RunOnce(specification, {"-Cf", "-i", "-8", "-s"}, skeleton);
-  RunOnce(specification, {"-Cd", "-i", "-I"}, skeleton);
+  // Direct code in parts of a few states, so that small inputs split too.
+  RunOnce(specification, {"-Cd", "-i", "-I"}, skeleton, 3);
   return 0;
 }

@@ -3,8 +3,8 @@
 // In:  the DFA rows kept during the construction (Dfa::directRows, a target per
 //      equivalence class), the accepting rule of each state, the equivalence
 //      classes and the end-of-buffer state.
-// Out: the yy_accept table and the step function (inserted with the
-//      declarations), and the matching code (inserted where the table modes
+// Out: the yy_accept table and the step function with its tables (inserted
+//      with the declarations), and the matching code (inserted where the table modes
 //      write their matching loop).
 //
 // Each state is a label; equal states (the same rule, equal targets) share
@@ -18,6 +18,12 @@
 // resumes matching at the label of the state that the step function computes.
 // The step function also serves the skeleton's recomputation of the state
 // after a buffer refill; it is the only place a real NUL transition is taken.
+//
+// A large automaton is split into parts, each a function of its own, in an
+// order that keeps a state's successors near it (depth first), so that most
+// transitions stay inside a part; a transition to another part returns to the
+// matching code in yylex, which calls the part of the new state. Scanners of
+// ordinary size are one part, written in yylex itself.
 //
 // The last accepting state is remembered only where it can matter: in an
 // accepting state that can lead to a state that does not accept. A state that
@@ -54,6 +60,8 @@ constexpr int kExceptionRanges = 4;
 constexpr int kLinearRanges = 3;
 // Loop sets of more ranges than this are tested through a table.
 constexpr int kLoopCompareRanges = 1;
+// Table entries beyond this need a long.
+constexpr int kShortLimit = 32766;
 
 struct Range {
   int low, high, action;
@@ -118,6 +126,14 @@ class DirectWriter {
   int sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts, const std::vector<int>& key,
                   const std::string& label, const std::vector<Range>& choice, int accepting);
   void findSaves();
+  void findParts();
+  void stepTables();
+  // The statements of the transitions: to a state, and out of the match.
+  std::string go(int target);
+  std::string jam();
+  std::string endOfBuffer();
+  std::string actionFound() const { return part_ < 0 ? "goto yy_direct_act;" : "goto yy_return;"; }
+  void writePart(int part, const std::vector<int>& states);
   void state(int s);
   std::string loopTest(int s, const std::vector<int>& loop);
 
@@ -148,11 +164,19 @@ class DirectWriter {
   std::vector<char> saves_;
   // Per state: the first state equal to it.
   std::vector<int> first_;
-  // The shared rests of choices: of the matching code and of the step function.
+  // The shared rests of choices in the matching code.
   std::map<std::vector<int>, int> matchBlocks_;
-  std::map<std::vector<int>, int> stepBlocks_;
   std::string matchBlockText_;
-  std::string stepBlockText_;
+  // The parts of a split automaton: per state (the first of its equal
+  // states) its part, and the states of each part in their order.
+  std::vector<int> partOf_;
+  std::vector<std::vector<int>> parts_;
+  // The part being written, -1 for the matching code in yylex, and the exits
+  // its code has used.
+  int part_ = -1;
+  bool leaves_ = false;
+  bool jams_ = false;
+  bool endsBuffer_ = false;
 };
 
 std::vector<Range> DirectWriter::ranges(const std::vector<int>& actions) {
@@ -323,19 +347,21 @@ int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::stri
   std::string saved;
   saved.swap(text_);
   line(0, format("%s%d:", label.c_str(), number));
-  const bool step = &blocks == &stepBlocks_;
+  // The character is read again rather than taken from the state that came
+  // here: otherwise yy_c reaches the block as a merge of the values of
+  // thousands of states, and optimizing compilers spend time quadratic in
+  // the states on it (gcc -O2 took minutes for a few thousand keywords).
+  line(1, "yy_c = *yy_cp;");
   auto action = [&](int act, int level) {
-    if (step)
-      line(level, format("return %d;", act));
-    else if (act == kEndOfBuffer)
-      line(level, "goto yy_eob;");
+    if (act == kEndOfBuffer)
+      line(level, endOfBuffer());
     else if (act == kJam && accepting != 0)
       // yy_act holds the state's rule.
-      line(level, "goto yy_direct_act;");
+      line(level, actionFound());
     else if (act == kJam)
-      line(level, "goto yy_jam;");
+      line(level, jam());
     else
-      line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
+      line(level, go(act));
   };
   if (static_cast<int>(choice.size()) > kSwitchRanges)
     switchOn(choice, 2, action);
@@ -346,8 +372,8 @@ int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::stri
   return number;
 }
 
-std::vector<int> shareKey(const std::vector<Range>& choice, int flag) {
-  std::vector<int> key = {flag};
+std::vector<int> shareKey(const std::vector<Range>& choice, int part, int flag) {
+  std::vector<int> key = {part, flag};
   for (const Range& range : choice) key.insert(key.end(), {range.low, range.action});
   return key;
 }
@@ -390,15 +416,14 @@ void DirectWriter::findSaves() {
 void DirectWriter::state(int s) {
   line(1, format("yy_S%d:", s));
   const int accepted = accepts(s);
-  const auto jam = [&](int level) {
-    if (accepted != 0) {
-      line(level, format("{ yy_act = %d; goto yy_direct_act; }", accepted));
-    } else {
-      line(level, "goto yy_jam;");
-    }
+  const auto jamHere = [&](int level) {
+    if (accepted != 0)
+      line(level, format("{ yy_act = %d; %s }", accepted, actionFound().c_str()));
+    else
+      line(level, jam());
   };
   if (deadEnd(s)) {
-    jam(2);
+    jamHere(2);
     return;
   }
 
@@ -428,22 +453,133 @@ void DirectWriter::state(int s) {
   }
   auto action = [&](int act, int level) {
     if (act == kEndOfBuffer)
-      line(level, "goto yy_eob;");
+      line(level, endOfBuffer());
     else if (act == kJam)
-      jam(level);
+      jamHere(level);
     else
-      line(level, format("{ ++yy_cp; goto yy_S%d; }", act));
+      line(level, go(act));
   };
   auto share = [&](const std::vector<Range>& rest, int level) {
     const int flag = accepted != 0 ? 1 : 0;
-    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, flag), "yy_M", rest, flag);
+    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, part_, flag), "yy_M", rest, flag);
     if (flag) line(level, format("yy_act = %d;", accepted));
     line(level, format("goto yy_M%d;", block));
   };
   dispatch(actions, 2, action, share);
 }
 
+std::string DirectWriter::go(int target) {
+  if (part_ < 0 || partOf_[at(target)] == part_) return format("{ ++yy_cp; goto yy_S%d; }", target);
+  leaves_ = true;
+  return format("{ ++yy_cp; yy_direct_state = %d; goto yy_leave; }", target);
+}
+
+std::string DirectWriter::jam() {
+  jams_ = true;
+  return "goto yy_jam;";
+}
+
+std::string DirectWriter::endOfBuffer() {
+  endsBuffer_ = true;
+  return "goto yy_eob;";
+}
+
+void DirectWriter::findParts() {
+  // Depth first from each state in number order (the start states come
+  // first), successors in the order of their characters.
+  std::vector<int> order;
+  std::vector<char> seen(at(D_) + 1, 0);
+  std::vector<int> work;
+  for (int root = 1; root <= D_; ++root) {
+    if (first_[at(root)] != root || seen[at(root)]) continue;
+    work.push_back(root);
+    while (!work.empty()) {
+      const int s = work.back();
+      work.pop_back();
+      if (seen[at(s)]) continue;
+      seen[at(s)] = 1;
+      order.push_back(s);
+      for (int c = charset_ - 1; c >= 0; --c) {
+        const int t = target(s, c);
+        if (t != 0 && !seen[at(t)]) work.push_back(t);
+      }
+    }
+  }
+  const std::size_t perPart = at(run_.options.directStatesPerPart);
+  partOf_.assign(at(D_) + 1, 0);
+  if (order.size() <= perPart) return;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i % perPart == 0) parts_.emplace_back();
+    parts_.back().push_back(order[i]);
+    partOf_[at(order[i])] = static_cast<int>(parts_.size()) - 1;
+  }
+}
+
+void DirectWriter::writePart(int part, const std::vector<int>& states) {
+  part_ = part;
+  leaves_ = jams_ = endsBuffer_ = false;
+  bool reads = false;
+  for (const int s : states) reads = reads || !deadEnd(s);
+  text_ += format("\n/* States %d and on of the automaton. */\n", states.front());
+  text_ += format("static int yy_direct_part%d( YY_CHAR *yy_cp, yy_state_type yy_state )\n", part);
+  line(1, "{");
+  if (reads) line(1, "register int yy_c;");
+  line(1, "register int yy_act;");
+  text_ += "\n";
+  line(1, "switch ( yy_state )");
+  line(2, "{");
+  for (int s = 1; s <= D_; ++s)
+    if (partOf_[at(first_[at(s)])] == part) line(2, format("case %d: goto yy_S%d;", s, first_[at(s)]));
+  line(2, "default: break;");
+  line(2, "}");
+  for (const int s : states) state(s);
+  text_ += matchBlockText_;
+  matchBlockText_.clear();
+  if (endsBuffer_) {
+    line(0, "yy_eob: /* a NUL: the end of the buffer or a NUL of the input */");
+    line(2, "++yy_cp;");
+    line(2, format("yy_act = %d;", R_ + 1));
+    line(2, "goto yy_return;");
+  }
+  if (jams_) {
+    line(0, "yy_jam: /* back to the last accepting state */");
+    line(2, "yy_act = 0;");
+    line(2, "goto yy_return;");
+  }
+  if (leaves_) {
+    line(0, "yy_leave: /* on in the state of another part */");
+    line(2, "yy_act = -1;");
+    line(2, "goto yy_return;");
+  }
+  line(0, "yy_return:");
+  line(1, "yy_direct_cp = yy_cp;");
+  line(1, "return yy_act;");
+  line(1, "}");
+  part_ = -1;
+}
+
 std::string DirectWriter::matching() {
+  findSaves();
+  findParts();
+  if (!parts_.empty()) {
+    // The parts are functions of their own; here they are called in turn
+    // until the match ends: with a rule found (yy_act above 0) or jammed.
+    line(2, "for ( ; ; )");
+    line(3, "{");
+    line(3, "yy_act = (*yy_direct_parts[yy_direct_part_of[yy_current_state]])( yy_cp, yy_current_state );");
+    line(3, "yy_cp = yy_direct_cp;");
+    line(3, "if ( yy_act >= 0 )");
+    line(4, "break;");
+    line(3, "yy_current_state = yy_direct_state;");
+    line(3, "}");
+    line(2, "if ( yy_act > 0 )");
+    line(3, "goto yy_direct_act;");
+    line(2, "yy_cp = yy_last_accepting_cpos;");
+    line(2, "yy_current_state = yy_last_accepting_state;");
+    std::string text;
+    text.swap(text_);
+    return text;
+  }
   line(2, "{");
   line(2, "register int yy_c;");
   text_ += "\n";
@@ -454,7 +590,6 @@ std::string DirectWriter::matching() {
   for (int s = 2; s <= D_; ++s) line(4, format("case %d: goto yy_S%d;", s, first_[at(s)]));
   line(4, "default: break;");
   line(4, "}");
-  findSaves();
   for (int s = 1; s <= D_; ++s)
     if (first_[at(s)] == s) state(s);
   text_ += matchBlockText_;
@@ -507,6 +642,18 @@ void DirectWriter::declarations() {
   findEqualStates();
   // The matching code is made first: it decides which loop sets need a table.
   dfa_.directMatching = matching();
+  if (!parts_.empty()) {
+    text_ += "/* The end of a match and the state to go on in, from the parts. */\n";
+    text_ += "static YY_CHAR *yy_direct_cp;\n";
+    text_ += "static yy_state_type yy_direct_state;\n";
+    for (std::size_t part = 0; part < parts_.size(); ++part) writePart(static_cast<int>(part), parts_[part]);
+    text_ += format("\nstatic int (* const yy_direct_parts[%d])( YY_CHAR *, yy_state_type ) =\n    {\n",
+                    static_cast<int>(parts_.size()));
+    for (std::size_t part = 0; part < parts_.size(); ++part) text_ += format("    yy_direct_part%d,\n", static_cast<int>(part));
+    text_ += "    };\n";
+    dfa_.directParts.swap(text_);
+    text_.clear();
+  }
 
   run_.out("typedef int yy_state_type;\n");
   run_.outf("static const short int yy_accept[%d] =\n    {   0,\n", D_ + 1);
@@ -522,37 +669,73 @@ void DirectWriter::declarations() {
     run_.data_end();
   }
 
-  // The step function: also the transitions on NUL, which the matching code
-  // leaves to it.
-  std::vector<std::vector<int>> members(at(D_) + 1);
-  for (int s = 1; s <= D_; ++s) members[at(first_[at(s)])].push_back(s);
-  text_ += "\n/* The state after yy_c in yy_state, 0 where it jams. */\n";
-  text_ += "static yy_state_type yy_direct_step( yy_state_type yy_state, int yy_c )\n";
-  line(1, "{");
-  line(1, "switch ( yy_state )");
-  line(2, "{");
+  stepTables();
+}
+
+void DirectWriter::stepTables() {
+  // Every state's characters as ranges, each with its target: the first
+  // character of each range in yy_direct_from, the target in yy_direct_to, a
+  // state's ranges found through yy_direct_base and yy_direct_count (states
+  // with equal ranges share them). State 0, where a match has jammed, stays
+  // there.
+  std::map<std::vector<int>, int> offsets;
+  std::vector<int> from = {0};
+  std::vector<int> to = {0};
+  std::vector<int> base = {0};
+  std::vector<int> count = {1};
+  std::vector<int> actions(at(charset_));
   for (int s = 1; s <= D_; ++s) {
-    if (deadEnd(s) || first_[at(s)] != s) continue;
-    std::string labels;
-    for (const int member : members[at(s)]) labels += format("case %d: ", member);
-    labels.pop_back();
-    line(2, labels);
-    std::vector<int> actions(at(charset_), kJam);
     for (int c = 0; c < charset_; ++c) actions[at(c)] = target(s, c);
-    auto action = [&](int act, int level) { line(level, format("return %d;", act)); };
-    auto share = [&](const std::vector<Range>& rest, int level) {
-      const int block = sharedBlock(stepBlocks_, stepBlockText_, shareKey(rest, 0), "yy_T", rest, 0);
-      line(level, format("goto yy_T%d;", block));
-    };
-    dispatch(actions, 3, action, share);
-    if (text_.size() > 65536) flush();
+    std::vector<int> key;
+    for (const Range& range : ranges(actions)) key.insert(key.end(), {range.low, range.action});
+    const auto [found, added] = offsets.emplace(key, static_cast<int>(from.size()));
+    if (added)
+      for (std::size_t i = 0; i < key.size(); i += 2) {
+        from.push_back(key[i]);
+        to.push_back(key[i + 1]);
+      }
+    base.push_back(found->second);
+    count.push_back(static_cast<int>(key.size() / 2));
   }
-  line(2, "}");
-  line(1, "return 0;");
-  text_ += stepBlockText_;
-  line(1, "}");
-  text_ += "\n";
-  flush();
+  const auto table = [&](const char* name, const std::vector<int>& values) {
+    const int largest = *std::max_element(values.begin(), values.end());
+    run_.outf("static const %s %s[%d] =\n    {   %d,\n", largest > kShortLimit ? "long int" : "short int", name,
+              static_cast<int>(values.size()), values[0]);
+    for (std::size_t i = 1; i < values.size(); ++i) run_.write_number(values[i]);
+    run_.data_end();
+  };
+  table("yy_direct_from", from);
+  table("yy_direct_to", to);
+  table("yy_direct_base", base);
+  table("yy_direct_count", count);
+  if (!parts_.empty()) {
+    std::vector<int> partOf = {0};
+    for (int s = 1; s <= D_; ++s) partOf.push_back(partOf_[at(first_[at(s)])]);
+    table("yy_direct_part_of", partOf);
+  }
+  // The step serves only the recomputation of the state after a buffer refill
+  // and the transitions on NUL, so tables, which cost the C compiler nothing,
+  // serve it better than code.
+  run_.out(
+      "\n/* The state after yy_c in yy_state, 0 where it jams: the target of the\n"
+      " * last of the state's ranges that starts at or below yy_c.\n"
+      " */\n"
+      "static yy_state_type yy_direct_step( yy_state_type yy_state, int yy_c )\n"
+      "    {\n"
+      "    register long yy_low = yy_direct_base[yy_state];\n"
+      "    register long yy_high = yy_low + yy_direct_count[yy_state];\n"
+      "\n"
+      "    while ( yy_high - yy_low > 1 )\n"
+      "\t{\n"
+      "\tregister long yy_middle = yy_low + (yy_high - yy_low) / 2;\n"
+      "\n"
+      "\tif ( yy_direct_from[yy_middle] <= yy_c )\n"
+      "\t    yy_low = yy_middle;\n"
+      "\telse\n"
+      "\t    yy_high = yy_middle;\n"
+      "\t}\n"
+      "    return (yy_state_type) yy_direct_to[yy_low];\n"
+      "    }\n\n");
 }
 
 }  // namespace
@@ -565,6 +748,11 @@ void keep_direct_row(Run& run, std::span<const int> row, int state) {
 }
 
 void write_direct_declarations(Run& run) { DirectWriter(run).declarations(); }
+
+void write_direct_parts(Run& run) {
+  run.out(run.dfa.directParts);
+  run.dfa.directParts.clear();
+}
 
 void write_direct_matching(Run& run) {
   run.out(run.dfa.directMatching);

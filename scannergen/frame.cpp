@@ -2,6 +2,7 @@
 // the initialisation that turns the argument vector into options, the skeleton
 // choice, the run's files and the starting equivalence-class lists. The services
 // the phases call (messages, errors, end of run, writers) are in services.cpp.
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <new>
@@ -344,6 +345,7 @@ int RunScannerGeneratorWithLimits(const std::vector<std::string>& arguments, yar
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     run = std::make_unique<Run>(messages, unitSourceName);
     run->options.maxDfaStates = limits.maxDfaStates;
+    run->options.directStatesPerPart = std::max(1, limits.directStatesPerPart);
     runScanner(*run, argv);
   } catch (const ExitEnd& exit) {
     status = exit.status;

@@ -632,6 +632,7 @@ void ScannerWriter::declarations() {
     line(0, "static yy_state_type yy_last_accepting_state;");
     line(0, "static YY_CHAR *yy_last_accepting_cpos;\n");
   }
+  if (o_.directCode) write_direct_parts(run_);
 
   if (dfa_.nulTable) {
     header("yy_state_type", "yy_NUL_trans", D_ + 1);

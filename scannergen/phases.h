@@ -150,9 +150,12 @@ void generate_scanner(Run& run);
 // ---------------------------------------------------------------------------
 // direct.cpp: -Cd, the DFA as C code. The rows are kept during the
 // construction; the declarations insert gets yy_accept, the loop tables and the
-// step function, the matching insert the states as labels.
+// step function, the matching insert the states as labels. A large automaton
+// is written as functions of its parts instead (after the variables of the
+// last accepting state), which the matching insert calls.
 void keep_direct_row(Run& run, std::span<const int> row, int state);
 void write_direct_declarations(Run& run);
+void write_direct_parts(Run& run);
 void write_direct_matching(Run& run);
 
 }  // namespace VeduDaviz

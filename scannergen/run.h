@@ -72,6 +72,8 @@ struct Options {
   bool defaultSkeleton = false;         // the skeleton shipped with the program was chosen
   // The most DFA states the run builds (ScannerGeneratorLimits, zededod.h).
   int maxDfaStates = ScannerGeneratorLimits::kDefaultMaxDfaStates;
+  // The most states of a direct-coded scanner in one function (zededod.h).
+  int directStatesPerPart = ScannerGeneratorLimits::kDefaultDirectStatesPerPart;
 };
 
 // Specification reader (reader.cpp, rules.y): the token layer's input buffer,
@@ -267,6 +269,7 @@ struct Dfa {
   // matching code, made with the declarations and written later.
   std::vector<int> directRows;
   std::string directMatching;
+  std::string directParts;
 
   // With -f, the output file while the full table's rows are collected in memory.
   std::unique_ptr<GenFile> fullTableOutput;

@@ -17,9 +17,17 @@ inline constexpr const char* kZedEdodVersion = "2.3";
 // would build more states than `maxDfaStates` stops with a message naming the
 // limit and the rule where the growth happened. The default is far above any
 // scanner a compiler still builds; the fuzz targets and tests set it low.
+//
+// A direct-coded scanner (-Cd) of more than `directStatesPerPart` states is
+// written as several functions of at most that many states each: C compilers
+// take time growing faster than linearly with the size of one function, and a
+// few thousand keywords in one function kept them busy for minutes. The tests
+// set it low to split small scanners.
 struct ScannerGeneratorLimits {
   static constexpr int kDefaultMaxDfaStates = 1000000;
+  static constexpr int kDefaultDirectStatesPerPart = 1500;
   int maxDfaStates = kDefaultMaxDfaStates;
+  int directStatesPerPart = kDefaultDirectStatesPerPart;
 };
 
 // Runs the scanner generator once. `arguments` are the command-line words after the

@@ -206,20 +206,30 @@ std::string reference(const std::vector<NodePtr>& rules, const std::string& inpu
 
 // ---------------------------------------------------------------------------
 
-const char* kModes[][2] = {{"-Cem", ""}, {"-Cm", ""}, {"-Ce", ""},  {"-C", ""},  {"-Cfe", ""}, {"-Cf", ""},
-                           {"-CF", ""},  {"-CFe", ""}, {"-Cem", "-I"}, {"-Cd", ""}, {"-Cd", "-I"}};
+struct Mode {
+  const char* option;
+  const char* extra;
+  // Direct code split into functions of this many states (0: the default).
+  int statesPerPart;
+};
+const Mode kModes[] = {{"-Cem", "", 0}, {"-Cm", "", 0},  {"-Ce", "", 0},  {"-C", "", 0},
+                       {"-Cfe", "", 0}, {"-Cf", "", 0},  {"-CF", "", 0},  {"-CFe", "", 0},
+                       {"-Cem", "-I", 0}, {"-Cd", "", 0}, {"-Cd", "-I", 0}, {"-Cd", "", 2}};
 
 // Generates, compiles and runs the scanner of `specText` in every mode (with
 // `extra` added to each mode's options when given).
 void expectEveryMode(const std::string& specText, const std::string& input, const std::string& expected,
                      const char* extra = "") {
-  for (const auto& mode : kModes) {
-    SCOPED_TRACE(std::string(mode[0]) + " " + mode[1] + " " + extra);
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(std::string(mode.option) + " " + mode.extra + " " + extra +
+                 (mode.statesPerPart ? " in parts of " + std::to_string(mode.statesPerPart) + " states" : ""));
     TempDir dir;
-    std::vector<std::string> options = {mode[0]};
-    if (*mode[1]) options.push_back(mode[1]);
+    std::vector<std::string> options = {mode.option};
+    if (*mode.extra) options.push_back(mode.extra);
     if (*extra) options.push_back(extra);
-    const Generation generated = generate(dir.path(), "scan", specText, options);
+    ScannerGeneratorLimits limits;
+    if (mode.statesPerPart) limits.directStatesPerPart = mode.statesPerPart;
+    const Generation generated = generate(dir.path(), "scan", specText, options, limits);
     ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
     ASSERT_EQ(compile(dir.path(), "scan", Language::kC), "");
     EXPECT_EQ(run(dir.path(), "scan_c", input), expected);

@@ -172,6 +172,7 @@ struct Mode {
   std::string name;
   std::vector<std::string> options;
   bool full = false;  // full or full-speed tables, or direct code: no REJECT
+  int statesPerPart = 0;  // direct code split into functions of this many states
 };
 
 // The mode's name rather than bytes in the test listings.
@@ -189,8 +190,13 @@ TEST_P(GeneratedScannerTest, EveryFeatureInCAndCxx) {
     TempDir dir;
     std::vector<std::string> options = mode.options;
     options.insert(options.end(), feature.options.begin(), feature.options.end());
-    const Generation generated = generate(dir.path(), "scan", feature.spec, options);
+    ScannerGeneratorLimits limits;
+    if (mode.statesPerPart) limits.directStatesPerPart = mode.statesPerPart;
+    const Generation generated = generate(dir.path(), "scan", feature.spec, options, limits);
     ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
+    if (mode.statesPerPart) {  // the automaton was split: the parts' calls are what is tested
+      ASSERT_NE(yarel::test::readFile(dir / "scan.c").find("yy_direct_part1("), std::string::npos);
+    }
     for (Language language : {Language::kC, Language::kCxx}) {
       const std::string failure = compile(dir.path(), "scan", language);
       ASSERT_EQ(failure, "");
@@ -209,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Mode{"EightBitCF", {"-CF", "-8"}, true}, Mode{"EightBitC", {"-C", "-8"}},
                     Mode{"Interactive", {"-I"}}, Mode{"InteractiveC", {"-C", "-I"}},
                     Mode{"InteractiveCe", {"-Ce", "-I"}}, Mode{"Cd", {"-Cd"}, true},
-                    Mode{"EightBitCd", {"-Cd", "-8"}, true}, Mode{"InteractiveCd", {"-Cd", "-I"}, true}),
+                    Mode{"EightBitCd", {"-Cd", "-8"}, true}, Mode{"InteractiveCd", {"-Cd", "-I"}, true},
+                    Mode{"CdInParts", {"-Cd"}, true, 3}, Mode{"EightBitCdInParts", {"-Cd", "-8"}, true, 3}),
     [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace

@@ -24,7 +24,8 @@ struct Generation {
 // Writes `spec` as <name>.l into `dir` and runs the generator there with the
 // shipped skeleton; the scanner is <name>.c.
 inline Generation generate(const fs::path& dir, const std::string& name, const std::string& spec,
-                           const std::vector<std::string>& options = {}) {
+                           const std::vector<std::string>& options = {},
+                           const ScannerGeneratorLimits& limits = {}) {
   yarel::test::writeFile(dir / (name + ".l"), spec);
   yarel::test::CurrentDir cwd(dir);
   std::vector<std::string> args = options;
@@ -33,7 +34,7 @@ inline Generation generate(const fs::path& dir, const std::string& name, const s
   args.push_back(name + ".l");
   yarel::MessageList messages;
   Generation result;
-  result.exitCode = RunScannerGeneratorWithExitCode(args, messages);
+  result.exitCode = RunScannerGeneratorWithLimits(args, messages, {}, limits);
   result.messages = messages.lines();
   return result;
 }

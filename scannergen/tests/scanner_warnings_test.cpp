@@ -59,6 +59,7 @@ struct Mode {
   std::string name;
   std::vector<std::string> options;
   bool full = false;
+  int statesPerPart = 0;  // direct code split into functions of this many states
 };
 
 class ScannerWarningsTest : public testing::TestWithParam<Mode> {};
@@ -68,7 +69,9 @@ TEST_P(ScannerWarningsTest, CompilesCleanWithEveryCompilerAndStandard) {
   TempDir dir;
   std::vector<std::string> options = mode.options;
   options.push_back("-d");
-  const Generation generated = generate(dir.path(), "scan", featureSpec(mode.full), options);
+  ScannerGeneratorLimits limits;
+  if (mode.statesPerPart) limits.directStatesPerPart = mode.statesPerPart;
+  const Generation generated = generate(dir.path(), "scan", featureSpec(mode.full), options, limits);
   ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
 
   struct Compiler {
@@ -102,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Mode{"CFe", {"-CFe"}, true}, Mode{"EightBit", {"-8"}}, Mode{"EightBitCf", {"-Cf", "-8"}, true},
                     Mode{"EightBitCF", {"-CF", "-8"}, true}, Mode{"Interactive", {"-I"}},
                     Mode{"InteractiveC", {"-C", "-I"}}, Mode{"Cd", {"-Cd"}, true},
-                    Mode{"EightBitCd", {"-Cd", "-8"}, true}),
+                    Mode{"EightBitCd", {"-Cd", "-8"}, true}, Mode{"CdInParts", {"-Cd"}, true, 3}),
     [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace

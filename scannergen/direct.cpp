@@ -58,8 +58,15 @@ constexpr int kSwitchRanges = 12;
 constexpr int kExceptionRanges = 4;
 // Ranges tested one after the other rather than split in halves.
 constexpr int kLinearRanges = 3;
-// Loop sets of more ranges than this are tested through a table.
+// Loop sets of more ranges than this are tested through a table, unless the
+// set or the characters outside it are a few ranges below kBitTestLimit:
+// compilers test those with one shift and mask, which leaves no table load
+// between reading the character that ends a token and the branch it decides.
+// (They do so for comparisons with single characters, so the set is written
+// character by character.)
 constexpr int kLoopCompareRanges = 1;
+constexpr int kBitTestCharacters = 8;
+constexpr int kBitTestLimit = 64;
 // Table entries beyond this need a long.
 constexpr int kShortLimit = 32766;
 
@@ -174,6 +181,10 @@ class DirectWriter {
   // The part being written, -1 for the matching code in yylex, and the exits
   // its code has used.
   int part_ = -1;
+  // Rules whose actions the matching code in yylex enters directly, past the
+  // switch on the rule number (each through a block of its own that sets up
+  // yytext first).
+  std::vector<char> direct_;
   bool leaves_ = false;
   bool jams_ = false;
   bool endsBuffer_ = false;
@@ -280,16 +291,29 @@ std::string DirectWriter::loopTest(int s, const std::vector<int>& loop) {
   std::vector<int> member(at(charset_), 0);
   for (int c = 1; c < charset_; ++c) member[at(c)] = target(s, c) == s ? 1 : 0;
   std::vector<Range> inside;
-  for (const Range& range : ranges(member))
-    if (range.action == 1) inside.push_back(range);
-  if (static_cast<int>(inside.size()) <= kLoopCompareRanges) {
+  std::vector<Range> outside;
+  for (const Range& range : ranges(member)) (range.action == 1 ? inside : outside).push_back(range);
+  const auto anyOf = [](const std::vector<Range>& set) {
     std::string text;
-    for (const Range& range : inside) {
+    for (const Range& range : set) {
       if (!text.empty()) text += " || ";
-      text += inside.size() > 1 ? "(" + test(range) + ")" : test(range);
+      text += set.size() > 1 ? "(" + test(range) + ")" : test(range);
     }
     return text;
-  }
+  };
+  const auto bitTest = [](const std::vector<Range>& set) {
+    std::string text;
+    int count = 0;
+    for (const Range& range : set)
+      for (int c = range.low; c <= range.high; ++c) {
+        if (++count > kBitTestCharacters || c >= kBitTestLimit) return std::string();
+        text += format(text.empty() ? "yy_c == %d" : " || yy_c == %d", c);
+      }
+    return text;
+  };
+  if (static_cast<int>(inside.size()) <= kLoopCompareRanges) return anyOf(inside);
+  if (const std::string test = bitTest(inside); !test.empty()) return test;
+  if (const std::string test = bitTest(outside); !test.empty()) return "!(" + test + ")";
   auto row = std::find(loopRows_.begin(), loopRows_.end(), loop);
   if (row == loopRows_.end()) row = loopRows_.insert(loopRows_.end(), loop);
   return format("yy_loop[%d][yy_c]", static_cast<int>(row - loopRows_.begin()));
@@ -417,10 +441,14 @@ void DirectWriter::state(int s) {
   line(1, format("yy_S%d:", s));
   const int accepted = accepts(s);
   const auto jamHere = [&](int level) {
-    if (accepted != 0)
+    if (accepted != 0 && part_ < 0 && !direct_.empty() && accepted <= R_) {
+      direct_[at(accepted)] = 1;
+      line(level, format("goto yy_A%d;", accepted));
+    } else if (accepted != 0) {
       line(level, format("{ yy_act = %d; %s }", accepted, actionFound().c_str()));
-    else
+    } else {
       line(level, jam());
+    }
   };
   if (deadEnd(s)) {
     jamHere(2);
@@ -580,6 +608,9 @@ std::string DirectWriter::matching() {
     text.swap(text_);
     return text;
   }
+  // The debug trace is written between the setup of yytext and the switch:
+  // with -d every match goes through them.
+  if (!run_.options.debug) direct_.assign(at(R_) + 1, 0);
   line(2, "{");
   line(2, "register int yy_c;");
   text_ += "\n";
@@ -593,6 +624,14 @@ std::string DirectWriter::matching() {
   for (int s = 1; s <= D_; ++s)
     if (first_[at(s)] == s) state(s);
   text_ += matchBlockText_;
+  for (int rule = 1; rule < static_cast<int>(direct_.size()); ++rule) {
+    if (!direct_[at(rule)]) continue;
+    line(0, format("yy_A%d:", rule));
+    line(2, format("yy_act = %d;", rule));
+    line(2, "YY_DO_BEFORE_ACTION;");
+    line(2, "YY_USER_ACTION;");
+    line(2, format("goto yy_R%d;", rule));
+  }
   line(0, "yy_eob: /* a NUL: the end of the buffer or a NUL of the input */");
   line(2, "++yy_cp;");
   line(2, format("yy_act = %d;", R_ + 1));

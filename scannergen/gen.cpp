@@ -738,6 +738,18 @@ void ScannerWriter::write() {
   // recover from running into the jam state.
   if (compressed_) ++dfa_.backtrackingStates;
 
+  if (o_.directCode) {
+    // After the program's definitions, which may set them: larger reads than
+    // the table modes', since with the automaton as code the system's reads
+    // are a good part of what is left of a scanner's time.
+    raw("/* Direct code reads in larger steps than the tables. */");
+    raw("#ifndef YY_BUF_SIZE");
+    raw("#define YY_BUF_SIZE 131072");
+    raw("#endif");
+    raw("#ifndef YY_READ_BUF_SIZE");
+    raw("#define YY_READ_BUF_SIZE 65536");
+    raw("#endif");
+  }
   run_.skeleton_section_copy();  // 2
   doBeforeAction();
   run_.skeleton_section_copy();  // 3

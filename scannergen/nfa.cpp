@@ -250,6 +250,8 @@ void close_rule(Run& run, int machine, bool variable, int head_len, int trail_le
 
   GenFile& actions = *run.actionText;
   actions.write(yarel::format("case %d:\n", rule));
+  // Direct code jumps here from the state where the match ends, past the switch.
+  if (run.options.directCode) actions.write(yarel::format("yy_R%d:\n", rule));
   if (variable) {
     n.rule_kind[at(rule)] = 1;
     if (run.options.performanceReport)

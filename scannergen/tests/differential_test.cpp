@@ -299,6 +299,15 @@ const std::vector<FixedCase> kFixedCases = {
     // table: the state before the NUL is remembered, and a state reached on a
     // NUL that has no transitions of its own, or only one on NUL, is no jam
     // (an interactive scanner stops its matching loop on such a state).
+    // Reads of a few bytes split tokens and backing up across refills; the
+    // program's own buffer sizes stand in every mode (direct code has larger
+    // defaults of its own, which must not redefine them).
+    {"TokensAcrossSmallReads",
+     "%{\n#include <stdio.h>\n#define YY_BUF_SIZE 64\n#define YY_READ_BUF_SIZE 7\n%}\n%%\n"
+     "[a-z]+\tprintf(\"<%s>\", yytext);\n[0-9]+\\.[0-9]+\tprintf(\"[%s]\", yytext);\n"
+     "[0-9]+\tprintf(\"(%s)\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",
+     "abcdefghijklmnopqrstuvwxyz 12345.678 99.x " + std::string(150, 'q') + " 1234567.\n",
+     "<abcdefghijklmnopqrstuvwxyz> [12345.678] (99).<x> <" + std::string(150, 'q') + "> (1234567).\n", ""},
     {"MatchesEndingOnANul",
      "%{\n#include <stdio.h>\n%}\n%%\na\\0\tprintf(\"<a0>\");\nb\\0+\tprintf(\"<b0:%d>\", yyleng);\n"
      "[a-z]+\tprintf(\"<%s>\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",

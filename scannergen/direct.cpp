@@ -313,7 +313,14 @@ std::string DirectWriter::loopTest(int s, const std::vector<int>& loop) {
   };
   if (static_cast<int>(inside.size()) <= kLoopCompareRanges) return anyOf(inside);
   if (const std::string test = bitTest(inside); !test.empty()) return test;
-  if (const std::string test = bitTest(outside); !test.empty()) return "!(" + test + ")";
+  // Above the characters outside, all are inside. Where those are control
+  // characters and the blank, the printable characters that make up most of
+  // a text pass such a loop ("anything but a blank") on one comparison; a
+  // higher bound would send the letters below it through both tests.
+  if (const std::string test = bitTest(outside); !test.empty()) {
+    if (outside.back().high <= ' ') return format("yy_c > %d || !(%s)", outside.back().high, test.c_str());
+    return "!(" + test + ")";
+  }
   auto row = std::find(loopRows_.begin(), loopRows_.end(), loop);
   if (row == loopRows_.end()) row = loopRows_.insert(loopRows_.end(), loop);
   return format("yy_loop[%d][yy_c]", static_cast<int>(row - loopRows_.begin()));
@@ -611,6 +618,7 @@ std::string DirectWriter::matching() {
   // The debug trace is written between the setup of yytext and the switch:
   // with -d every match goes through them.
   if (!run_.options.debug) direct_.assign(at(R_) + 1, 0);
+  dfa_.directFixedStart = run_.classes.startConditionCount == 1 && !run_.caret_used;
   line(2, "{");
   line(2, "register int yy_c;");
   text_ += "\n";

@@ -760,6 +760,8 @@ void ScannerWriter::write() {
   yymoreSetup();
   run_.skeleton_section_copy();  // 6
   start(2);
+  // Past the choice among the states, which only a resumed match needs.
+  if (o_.directCode && dfa_.directFixedStart) line(2, "goto yy_S1;");
   raw("yy_match:");
   match(2);
   run_.skeleton_section_copy();  // 7

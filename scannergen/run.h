@@ -270,6 +270,10 @@ struct Dfa {
   std::vector<int> directRows;
   std::string directMatching;
   std::string directParts;
+  // Set when every match of a direct-coded scanner begins in state 1 (one start
+  // condition, no '^'): the matching code is entered at that state's label,
+  // without a look at yy_start.
+  bool directFixedStart = false;
 
   // With -f, the output file while the full table's rows are collected in memory.
   std::unique_ptr<GenFile> fullTableOutput;

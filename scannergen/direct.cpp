@@ -27,10 +27,12 @@
 //
 // The last accepting state is remembered only where it can matter: in an
 // accepting state that can lead to a state that does not accept. A state that
-// jams goes straight to its rule's action when it accepts, else the match goes
-// back to the last accepting state, as in the compressed tables. A state
-// without transitions ends the match without reading on, which is also what
-// -I needs.
+// jams goes straight to its rule's action when it accepts (in yylex through a
+// block of the rule that sets up yytext and jumps to the label the action
+// text carries after its case, so that no switch on the rule number stands
+// between the end of a match and its action), else the match goes back to the
+// last accepting state, as in the compressed tables. A state without
+// transitions ends the match without reading on, which is also what -I needs.
 #include <algorithm>
 #include <cstdlib>
 #include <map>

@@ -168,11 +168,35 @@ std::vector<Feature> features() {
   return list;
 }
 
+// The C compiler with the address and undefined-behaviour checks that stop a
+// program at a table index out of bounds, as far as the compiler and the
+// machine have them.
+std::string checkedCompiler() {
+  static const std::string compiler = [] {
+    TempDir probe;
+    yarel::test::writeFile(probe / "p.c", "int main(void) { return 0; }\n");
+    for (const char* checks : {" -fsanitize=address,undefined -fno-sanitize-recover=all",
+                               " -fsanitize=undefined -fno-sanitize-recover=all"}) {
+      const std::string candidate = yarel::test::cCompiler() + checks;
+      if (yarel::test::runCommand("cd " + yarel::test::shellQuote(probe.path().string()) + " && " + candidate +
+                                  " p.c -o p >/dev/null 2>&1 && ./p")
+              .exitCode == 0)
+        return candidate;
+    }
+    return yarel::test::cCompiler();
+  }();
+  return compiler;
+}
+
 struct Mode {
   std::string name;
   std::vector<std::string> options;
   bool full = false;  // full or full-speed tables, or direct code: no REJECT
   int statesPerPart = 0;  // direct code split into functions of this many states
+  // Compiled as C with the address and undefined-behaviour checks only: a
+  // direct-coded scanner's jumps and its step tables index no table the
+  // compiler sees, so they are checked where they run.
+  bool checked = false;
 };
 
 // The mode's name rather than bytes in the test listings.
@@ -198,7 +222,8 @@ TEST_P(GeneratedScannerTest, EveryFeatureInCAndCxx) {
       ASSERT_NE(yarel::test::readFile(dir / "scan.c").find("yy_direct_part1("), std::string::npos);
     }
     for (Language language : {Language::kC, Language::kCxx}) {
-      const std::string failure = compile(dir.path(), "scan", language);
+      if (mode.checked && language == Language::kCxx) continue;
+      const std::string failure = compile(dir.path(), "scan", language, mode.checked ? checkedCompiler() : "");
       ASSERT_EQ(failure, "");
       const std::string program = language == Language::kC ? "scan_c" : "scan_cxx";
       for (const Case& c : feature.cases) EXPECT_EQ(run(dir.path(), program, c.input), c.expected) << program;
@@ -216,7 +241,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Mode{"Interactive", {"-I"}}, Mode{"InteractiveC", {"-C", "-I"}},
                     Mode{"InteractiveCe", {"-Ce", "-I"}}, Mode{"Cd", {"-Cd"}, true},
                     Mode{"EightBitCd", {"-Cd", "-8"}, true}, Mode{"InteractiveCd", {"-Cd", "-I"}, true},
-                    Mode{"CdInParts", {"-Cd"}, true, 3}, Mode{"EightBitCdInParts", {"-Cd", "-8"}, true, 3}),
+                    Mode{"CdInParts", {"-Cd"}, true, 3}, Mode{"EightBitCdInParts", {"-Cd", "-8"}, true, 3},
+                    Mode{"CdChecked", {"-Cd"}, true, 0, true}, Mode{"EightBitCdChecked", {"-Cd", "-8"}, true, 0, true},
+                    Mode{"CdInPartsChecked", {"-Cd"}, true, 3, true}),
     [](const testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace
@@ -267,26 +294,6 @@ TEST(ScannerRunTest, TwoRunsWriteTheSameScanner) {
     EXPECT_EQ(yarel::test::readFile(first / "scan.c"), yarel::test::readFile(second / "scan.c"));
   }
   EXPECT_EQ(yarel::test::readFile(first / "lex.bck"), yarel::test::readFile(second / "lex.bck"));
-}
-
-// The C compiler with the address and undefined-behaviour checks that stop a
-// program at a table index out of bounds, as far as the compiler and the
-// machine have them.
-std::string checkedCompiler() {
-  static const std::string compiler = [] {
-    TempDir probe;
-    yarel::test::writeFile(probe / "p.c", "int main(void) { return 0; }\n");
-    for (const char* checks : {" -fsanitize=address,undefined -fno-sanitize-recover=all",
-                               " -fsanitize=undefined -fno-sanitize-recover=all"}) {
-      const std::string candidate = yarel::test::cCompiler() + checks;
-      if (yarel::test::runCommand("cd " + yarel::test::shellQuote(probe.path().string()) + " && " + candidate +
-                                  " p.c -o p >/dev/null 2>&1 && ./p")
-              .exitCode == 0)
-        return candidate;
-    }
-    return yarel::test::cCompiler();
-  }();
-  return compiler;
 }
 
 // A rule of one 17,000-character literal needs some 34,000 table entries whose

@@ -11,6 +11,7 @@
 // transitions in ascending symbol order, state by state. That order decides every
 // table the scanner gets, so nothing here may reorder it.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -139,30 +140,30 @@ int DfaBuilder::epsclosure(std::vector<int>& set, std::vector<int>& accepts) {
 
 int DfaBuilder::snstods(std::vector<int>& set, const std::vector<int>& accepts, int hash, bool& isNew) {
   const int size = static_cast<int>(set.size());
-  bool sorted = false;
-  // Only states of the same hash can be equal; visiting them in number order
-  // finds the same state, and counts the same savings, collisions and equal
-  // DFAs, as a comparison with every state in number order.
-  auto bucket = dfa_.statesByHash.find(hash);
-  if (bucket != dfa_.statesByHash.end()) {
-    for (int candidate : bucket->second) {
-      if (static_cast<int>(dfa_.nfaSets[at(candidate)].size()) != size) {
-        ++dfa_.hashSaves;
-        continue;
-      }
-      if (!sorted) {
-        std::sort(set.begin(), set.end());
-        sorted = true;
-      }
-      if (dfa_.nfaSets[at(candidate)] == set) {
-        ++dfa_.equalDfas;
-        isNew = false;
-        return candidate;
-      }
-      ++dfa_.hashCollisions;
+  std::sort(set.begin(), set.end());
+  // An equal state is found through the index of contents. Only states of the
+  // same hash can be equal, and the statistics count what a walk over those in
+  // number order would meet before the equal one: the states of another size
+  // and, all unequal, those of the same size.
+  std::uint64_t content = 14695981039346656037ull;
+  for (const int s : set) content = (content ^ static_cast<std::uint64_t>(s)) * 1099511628211ull;
+  int& firstOfContent = dfa_.firstByContent[content];
+  for (int candidate = firstOfContent; candidate != 0; candidate = dfa_.nextByContent[at(candidate)]) {
+    if (dfa_.nfaSets[at(candidate)] == set) {
+      const int sameSize = dfa_.placeInHashAndSize[at(candidate)];
+      dfa_.hashSaves += dfa_.placeInHash[at(candidate)] - sameSize;
+      dfa_.hashCollisions += sameSize;
+      ++dfa_.equalDfas;
+      isNew = false;
+      return candidate;
     }
   }
-  if (!sorted) std::sort(set.begin(), set.end());
+  const std::uint64_t hashAndSize = static_cast<std::uint64_t>(static_cast<std::uint32_t>(hash)) << 32 |
+                                    static_cast<std::uint32_t>(size);
+  int& withHash = dfa_.statesWithHash[hash];
+  int& withHashAndSize = dfa_.statesWithHashAndSize[hashAndSize];
+  dfa_.hashSaves += withHash - withHashAndSize;
+  dfa_.hashCollisions += withHashAndSize;
 
   if (dfa_.stateCount >= run_.options.maxDfaStates) refuseGrowth(set);
   const int state = ++dfa_.stateCount;
@@ -174,7 +175,10 @@ int DfaBuilder::snstods(std::vector<int>& set, const std::vector<int>& accepts, 
   }
   dfa_.setHash[at(state)] = hash;
   dfa_.nfaWords += size;
-  dfa_.statesByHash[hash].push_back(state);
+  dfa_.placeInHash[at(state)] = withHash++;
+  dfa_.placeInHashAndSize[at(state)] = withHashAndSize++;
+  dfa_.nextByContent[at(state)] = firstOfContent;
+  firstOfContent = state;
   if (!accepts.empty()) {
     if (run_.reject_used) {
       std::vector<int>& sortedAccepts = dfa_.acceptSets[at(state)];
@@ -507,6 +511,9 @@ void grow_state_tables(Run& run, int capacity) {
   dfa.stateCapacity = capacity;
   run.reallocate_array(dfa.nfaSets, capacity);
   run.reallocate_array(dfa.setHash, capacity);
+  run.reallocate_array(dfa.placeInHash, capacity);
+  run.reallocate_array(dfa.placeInHashAndSize, capacity);
+  run.reallocate_array(dfa.nextByContent, capacity);
   if (run.reject_used)
     run.reallocate_array(dfa.acceptSets, capacity);
   else

@@ -18,6 +18,7 @@
 
 #include <cstdarg>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -261,9 +262,18 @@ struct Dfa {
   bool nulTable = false;
   std::vector<int> nullTransitions;
 
-  // The states of each set hash, in number order: finds the first equal state
-  // the way a scan over all states in number order would, without that scan.
-  std::unordered_map<int, std::vector<int>> statesByHash;
+  // Equal sets are found through an index of their contents. The statistics
+  // describe a walk over the states of the same set hash in number order up to
+  // the equal one (states of another size are "saved", those of the same size
+  // "collisions"); each state's place among the states of its hash, and among
+  // those of its hash and size, answers what that walk would count.
+  // The states of each content hash: the first, and per state the next (0 ends).
+  std::unordered_map<std::uint64_t, int> firstByContent;
+  std::vector<int> nextByContent;
+  std::unordered_map<int, int> statesWithHash;
+  std::unordered_map<std::uint64_t, int> statesWithHashAndSize;
+  std::vector<int> placeInHash;         // per state
+  std::vector<int> placeInHashAndSize;  // per state
 
   // With -Cd: the row of each state (E + 1 entries from state 1 on), and the
   // matching code, made with the declarations and written later.

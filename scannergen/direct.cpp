@@ -61,7 +61,8 @@ constexpr int kExceptionRanges = 4;
 // Ranges tested one after the other rather than split in halves.
 constexpr int kLinearRanges = 3;
 // Loop sets of more ranges than this are tested through a table, unless the
-// set or the characters outside it are a few ranges below kBitTestLimit:
+// set or the characters outside it are at most kBitTestCharacters characters,
+// all below kBitTestLimit:
 // compilers test those with one shift and mask, which leaves no table load
 // between reading the character that ends a token and the branch it decides.
 // (They do so for comparisons with single characters, so the set is written

@@ -70,8 +70,6 @@ constexpr int kLinearRanges = 3;
 constexpr int kLoopCompareRanges = 1;
 constexpr int kBitTestCharacters = 8;
 constexpr int kBitTestLimit = 64;
-// Table entries beyond this need a long.
-constexpr int kShortLimit = 32766;
 
 struct Range {
   int low, high, action;
@@ -100,9 +98,11 @@ class DirectWriter {
   void declarations();
 
  private:
+  // The DFA's target of `state` on equivalence class `k` (0 where it jams).
+  int row(int state, int k) const { return dfa_.directRows[at((state - 1) * (E_ + 1) + k)]; }
   // The target of a character, as the first state of its class of equal states.
   int target(int state, int c) const {
-    const int t = dfa_.directRows[at((state - 1) * (E_ + 1) + classOf_[at(c)])];
+    const int t = row(state, classOf_[at(c)]);
     return t == 0 ? 0 : first_[at(t)];
   }
   // States that accept the same rule and go to equal states on every class are
@@ -112,7 +112,7 @@ class DirectWriter {
   int accepts(int state) const { return state == dfa_.eobState ? R_ + 1 : dfa_.acceptRule[at(state)]; }
   bool deadEnd(int state) const {
     for (int k = 1; k <= E_; ++k)
-      if (dfa_.directRows[at((state - 1) * (E_ + 1) + k)] != 0) return false;
+      if (row(state, k) != 0) return false;
     return true;
   }
 
@@ -131,10 +131,8 @@ class DirectWriter {
   // with the same rest (`share` writes the jump there and the block itself).
   template <typename Action, typename Share>
   void dispatch(std::vector<int> actions, int level, Action& action, Share& share);
-  // Writes `text` as the block of the shared choice `key` in `blocks`, once;
-  // returns its number.
-  int sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts, const std::vector<int>& key,
-                  const std::string& label, const std::vector<Range>& choice, int accepting);
+  // Writes the block of the shared choice `key` once; returns its number.
+  int sharedBlock(const std::vector<int>& key, const std::vector<Range>& choice, bool accepting);
   void findSaves();
   void findParts();
   void stepTables();
@@ -143,9 +141,20 @@ class DirectWriter {
   std::string jam();
   std::string endOfBuffer();
   std::string actionFound() const { return part_ < 0 ? "goto yy_direct_act;" : "goto yy_return;"; }
+  // Writes the statement of what a character does: on to a state, the end of
+  // the buffer, or the jam whose statement `onJam` gives.
+  template <typename OnJam>
+  void transition(int act, int level, OnJam onJam) {
+    if (act == kEndOfBuffer)
+      line(level, endOfBuffer());
+    else if (act == kJam)
+      line(level, onJam());
+    else
+      line(level, go(act));
+  }
   void writePart(int part, const std::vector<int>& states);
   void state(int s);
-  std::string loopTest(int s, const std::vector<int>& loop);
+  std::string loopTest(const std::vector<int>& loop);
 
   void line(int level, std::string_view text) {
     const int columns = level * 4;
@@ -153,10 +162,6 @@ class DirectWriter {
     text_.append(at(columns % 8), ' ');
     text_ += text;
     text_ += '\n';
-  }
-  void flush() {
-    run_.out(text_);
-    text_.clear();
   }
 
   Run& run_;
@@ -290,12 +295,10 @@ void DirectWriter::choose(const std::vector<Range>& ranges, std::size_t first, s
   choose(ranges, middle, last, level, action);
 }
 
-std::string DirectWriter::loopTest(int s, const std::vector<int>& loop) {
-  std::vector<int> member(at(charset_), 0);
-  for (int c = 1; c < charset_; ++c) member[at(c)] = target(s, c) == s ? 1 : 0;
+std::string DirectWriter::loopTest(const std::vector<int>& loop) {
   std::vector<Range> inside;
   std::vector<Range> outside;
-  for (const Range& range : ranges(member)) (range.action == 1 ? inside : outside).push_back(range);
+  for (const Range& range : ranges(loop)) (range.action == 1 ? inside : outside).push_back(range);
   const auto anyOf = [](const std::vector<Range>& set) {
     std::string text;
     for (const Range& range : set) {
@@ -371,43 +374,34 @@ void DirectWriter::dispatch(std::vector<int> actions, int level, Action& action,
     share(rest, level);
 }
 
-int DirectWriter::sharedBlock(std::map<std::vector<int>, int>& blocks, std::string& texts,
-                              const std::vector<int>& key, const std::string& label, const std::vector<Range>& choice,
-                              int accepting) {
-  const auto found = blocks.find(key);
-  if (found != blocks.end()) return found->second;
-  const int number = static_cast<int>(blocks.size());
-  blocks.emplace(key, number);
+int DirectWriter::sharedBlock(const std::vector<int>& key, const std::vector<Range>& choice, bool accepting) {
+  const auto found = matchBlocks_.find(key);
+  if (found != matchBlocks_.end()) return found->second;
+  const int number = static_cast<int>(matchBlocks_.size());
+  matchBlocks_.emplace(key, number);
   std::string saved;
   saved.swap(text_);
-  line(0, format("%s%d:", label.c_str(), number));
+  line(0, format("yy_M%d:", number));
   // The character is read again rather than taken from the state that came
   // here: otherwise yy_c reaches the block as a merge of the values of
   // thousands of states, and optimizing compilers spend time quadratic in
   // the states on it (gcc -O2 took minutes for a few thousand keywords).
   line(1, "yy_c = *yy_cp;");
+  // An accepting state has set yy_act to its rule.
   auto action = [&](int act, int level) {
-    if (act == kEndOfBuffer)
-      line(level, endOfBuffer());
-    else if (act == kJam && accepting != 0)
-      // yy_act holds the state's rule.
-      line(level, actionFound());
-    else if (act == kJam)
-      line(level, jam());
-    else
-      line(level, go(act));
+    transition(act, level, [&] { return accepting ? actionFound() : jam(); });
   };
   if (static_cast<int>(choice.size()) > kSwitchRanges)
     switchOn(choice, 2, action);
   else
     choose(choice, 0, choice.size(), 2, action);
-  texts += text_;
+  matchBlockText_ += text_;
   text_.swap(saved);
   return number;
 }
 
-std::vector<int> shareKey(const std::vector<Range>& choice, int part, int flag) {
-  std::vector<int> key = {part, flag};
+std::vector<int> shareKey(const std::vector<Range>& choice, int part, bool accepting) {
+  std::vector<int> key = {part, accepting ? 1 : 0};
   for (const Range& range : choice) key.insert(key.end(), {range.low, range.action});
   return key;
 }
@@ -418,7 +412,7 @@ void DirectWriter::findSaves() {
   std::vector<std::vector<int>> sources(at(D_) + 1);
   for (int s = 1; s <= D_; ++s)
     for (int k = 1; k <= E_; ++k) {
-      const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+      const int t = row(s, k);
       if (t != 0 && t != s) sources[at(t)].push_back(s);
     }
   std::vector<char> reaches(at(D_) + 1, 0);
@@ -441,7 +435,7 @@ void DirectWriter::findSaves() {
   for (int s = 1; s <= D_; ++s) {
     if (accepts(s) == 0) continue;
     for (int k = 1; k <= E_ && !saves_[at(s)]; ++k) {
-      const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+      const int t = row(s, k);
       if (t != 0 && t != s && reaches[at(t)]) saves_[at(s)] = 1;
     }
   }
@@ -450,18 +444,17 @@ void DirectWriter::findSaves() {
 void DirectWriter::state(int s) {
   line(1, format("yy_S%d:", s));
   const int accepted = accepts(s);
-  const auto jamHere = [&](int level) {
-    if (accepted != 0 && part_ < 0 && !direct_.empty() && accepted <= R_) {
+  // direct_ is set up only for the matching code in yylex.
+  const auto jamHere = [&]() -> std::string {
+    if (accepted == 0) return jam();
+    if (!direct_.empty() && accepted <= R_) {
       direct_[at(accepted)] = 1;
-      line(level, format("goto yy_A%d;", accepted));
-    } else if (accepted != 0) {
-      line(level, format("{ yy_act = %d; %s }", accepted, actionFound().c_str()));
-    } else {
-      line(level, jam());
+      return format("goto yy_A%d;", accepted);
     }
+    return format("{ yy_act = %d; %s }", accepted, actionFound().c_str());
   };
   if (deadEnd(s)) {
-    jamHere(2);
+    line(2, jamHere());
     return;
   }
 
@@ -482,25 +475,18 @@ void DirectWriter::state(int s) {
 
   line(2, "yy_c = *yy_cp;");
   if (looping) {
-    line(2, "while ( " + loopTest(s, loop) + " )");
+    line(2, "while ( " + loopTest(loop) + " )");
     line(3, "yy_c = *++yy_cp;");
   }
   if (saves_[at(s)]) {
     line(2, format("yy_last_accepting_state = %d;", s));
     line(2, "yy_last_accepting_cpos = yy_cp;");
   }
-  auto action = [&](int act, int level) {
-    if (act == kEndOfBuffer)
-      line(level, endOfBuffer());
-    else if (act == kJam)
-      jamHere(level);
-    else
-      line(level, go(act));
-  };
+  auto action = [&](int act, int level) { transition(act, level, jamHere); };
   auto share = [&](const std::vector<Range>& rest, int level) {
-    const int flag = accepted != 0 ? 1 : 0;
-    const int block = sharedBlock(matchBlocks_, matchBlockText_, shareKey(rest, part_, flag), "yy_M", rest, flag);
-    if (flag) line(level, format("yy_act = %d;", accepted));
+    const bool accepting = accepted != 0;
+    const int block = sharedBlock(shareKey(rest, part_, accepting), rest, accepting);
+    if (accepting) line(level, format("yy_act = %d;", accepted));
     line(level, format("goto yy_M%d;", block));
   };
   dispatch(actions, 2, action, share);
@@ -669,7 +655,7 @@ void DirectWriter::findEqualStates() {
     for (int s = 1; s <= D_; ++s) {
       signature[0] = cls[at(s)];
       for (int k = 1; k <= E_; ++k) {
-        const int t = dfa_.directRows[at((s - 1) * (E_ + 1) + k)];
+        const int t = row(s, k);
         signature[at(k)] = t == 0 ? -1 : cls[at(t)];
       }
       next[at(s)] = classes.emplace(signature, static_cast<int>(classes.size())).first->second;
@@ -748,8 +734,7 @@ void DirectWriter::stepTables() {
     count.push_back(static_cast<int>(key.size() / 2));
   }
   const auto table = [&](const char* name, const std::vector<int>& values) {
-    const int largest = *std::max_element(values.begin(), values.end());
-    run_.outf("static const %s %s[%d] =\n    {   %d,\n", largest > kShortLimit ? "long int" : "short int", name,
+    run_.outf("static const %s %s[%d] =\n    {   %d,\n", table_integer_type(values), name,
               static_cast<int>(values.size()), values[0]);
     for (std::size_t i = 1; i < values.size(); ++i) run_.write_number(values[i]);
     run_.data_end();
@@ -802,6 +787,10 @@ void write_direct_declarations(Run& run) { DirectWriter(run).declarations(); }
 void write_direct_parts(Run& run) {
   run.out(run.dfa.directParts);
   run.dfa.directParts.clear();
+}
+
+void write_direct_entry(Run& run) {
+  if (run.dfa.directFixedStart) run.out("\tgoto yy_S1;\n");
 }
 
 void write_direct_matching(Run& run) {

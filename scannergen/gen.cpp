@@ -30,15 +30,6 @@ constexpr int kShortLimit = 32766;  // beyond this, an entry needs a long
 
 std::size_t at(int index) { return static_cast<std::size_t>(index); }
 
-// The element type of a table: a short wherever every value it holds fits, so
-// that no entry is ever cut down. Sizes and counts only bound some tables' values
-// (yy_def and yy_chk hold template numbers beyond the state count, for one).
-const char* integerType(std::span<const int> values) {
-  for (const int value : values)
-    if (value > kShortLimit || value < -kShortLimit) return "long int";
-  return "short int";
-}
-
 class ScannerWriter {
  public:
   explicit ScannerWriter(Run& run)
@@ -471,7 +462,7 @@ void ScannerWriter::acceptTable(std::vector<int>& acceptValue) {
       if (o_.trace && !set.empty()) run_.message_text(format("state # %d accepts: ", d) + trace);
     }
     acceptValue[at(D_ + 1)] = index;
-    header(integerType(acclist), "yy_acclist", std::max(total, 1) + 1);
+    header(table_integer_type(acclist), "yy_acclist", std::max(total, 1) + 1);
     for (const int number : acclist) this->number(number);
     close();
   } else {
@@ -488,7 +479,7 @@ void ScannerWriter::compressedTables() {
 
   const bool reject = run_.reject_used;
   // With REJECT the values index yy_acclist, which can outgrow a short.
-  header(integerType(acceptValue), "yy_accept", reject ? D_ + 3 : D_ + 2);
+  header(table_integer_type(acceptValue), "yy_accept", reject ? D_ + 3 : D_ + 2);
   for (int d = 1; d <= D_ + 1; ++d) number(acceptValue[at(d)]);
   if (reject) number(acceptValue[at(D_ + 1)]);
   close();
@@ -513,7 +504,7 @@ void ScannerWriter::compressedTables() {
   std::vector<int> values;
   values.reserve(at(std::max(entries, c_.tableEnd)));
   const auto writeTable = [&](const char* name, int size) {
-    header(integerType(values), name, size);
+    header(table_integer_type(values), name, size);
     for (const int value : values) number(value);
     close();
     values.clear();
@@ -545,7 +536,7 @@ void ScannerWriter::fullTableTables() {
     acceptValue[at(d)] = d == dfa_.eobState ? R_ + 1 : dfa_.acceptRule[at(d)];
     if (o_.trace && acceptValue[at(d)] != 0) run_.message("state # %d accepts: [%d]\n", d, acceptValue[at(d)]);
   }
-  header(integerType(acceptValue), "yy_accept", D_ + 1);
+  header(table_integer_type(acceptValue), "yy_accept", D_ + 1);
   for (int d = 1; d <= D_; ++d) number(acceptValue[at(d)]);
   close();
   if (o_.equivalenceClasses) equivalenceTable();
@@ -760,8 +751,7 @@ void ScannerWriter::write() {
   yymoreSetup();
   run_.skeleton_section_copy();  // 6
   start(2);
-  // Past the choice among the states, which only a resumed match needs.
-  if (o_.directCode && dfa_.directFixedStart) line(2, "goto yy_S1;");
+  if (o_.directCode) write_direct_entry(run_);
   raw("yy_match:");
   match(2);
   run_.skeleton_section_copy();  // 7
@@ -831,6 +821,15 @@ void end_full_table(Run& run) {
   run.outf("static %s yy_nxt[][%d] =\n    {\n", run.dfa.stateCount > kShortLimit ? "long int" : "short int",
            fullTableWidth(run));
   run.out(rows->contents());
+}
+
+// The element type of a table: a short wherever every value it holds fits, so
+// that no entry is ever cut down. Sizes and counts only bound some tables' values
+// (yy_def and yy_chk hold template numbers beyond the state count, for one).
+const char* table_integer_type(std::span<const int> values) {
+  for (const int value : values)
+    if (value > kShortLimit || value < -kShortLimit) return "long int";
+  return "short int";
 }
 
 void generate_scanner(Run& run) { ScannerWriter(run).write(); }

@@ -146,6 +146,8 @@ void begin_full_table(Run& run);
 void write_full_table_row(Run& run, std::span<const int> row, int state);
 void end_full_table(Run& run);
 void generate_scanner(Run& run);
+// The element type of a table of `values`: short int where all fit, else long int.
+const char* table_integer_type(std::span<const int> values);
 
 // ---------------------------------------------------------------------------
 // direct.cpp: -Cd, the DFA as C code. The rows are kept during the
@@ -156,6 +158,9 @@ void generate_scanner(Run& run);
 void keep_direct_row(Run& run, std::span<const int> row, int state);
 void write_direct_declarations(Run& run);
 void write_direct_parts(Run& run);
+// Before the matching insert: the jump past its choice among the states where
+// every match starts in the first one (a resumed match still chooses).
+void write_direct_entry(Run& run);
 void write_direct_matching(Run& run);
 
 }  // namespace VeduDaviz

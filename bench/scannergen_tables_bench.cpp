@@ -449,13 +449,16 @@ static void init(Input *in)
 }
 )";
 
-std::string re2cCounter() {
+// A re2c program over the shared input: `counters` declares what it counts,
+// `rules` follow the configuration (the sentinel method with the refill of
+// fill()), `report` prints the counts.
+std::string re2cProgram(const std::string& counters, const std::string& rules, const std::string& report) {
   return std::string(kRe2cHead) + R"(
 int main(void)
 {
     static Input input;
     Input *in = &input;
-    long chars = 0, words = 0, lines = 0;
+    )" + counters + R"(
     init(in);
     for (;;) {
         in->tok = in->cur;
@@ -467,38 +470,26 @@ int main(void)
         re2c:define:YYLIMIT = in->lim;
         re2c:define:YYFILL = "fill(in) == 0";
         re2c:eof = 0;
-        [^ \t\n]+  { ++words; chars += in->cur - in->tok; continue; }
-        [ \t]+     { chars += in->cur - in->tok; continue; }
-        "\n"       { ++lines; ++chars; continue; }
-        *          { ++words; ++chars; continue; }
-        $          { break; }
-        */
+)" + rules + R"(        */
     }
-    printf("%ld %ld %ld\n", lines, words, chars);
+    )" + report + R"(
     return 0;
 }
 )";
 }
 
+std::string re2cCounter() {
+  return re2cProgram("long chars = 0, words = 0, lines = 0;", R"(        [^ \t\n]+  { ++words; chars += in->cur - in->tok; continue; }
+        [ \t]+     { chars += in->cur - in->tok; continue; }
+        "\n"       { ++lines; ++chars; continue; }
+        *          { ++words; ++chars; continue; }
+        $          { break; }
+)",
+                     R"(printf("%ld %ld %ld\n", lines, words, chars);)");
+}
+
 std::string re2cTokenizer() {
-  std::string text = std::string(kRe2cHead) + R"(
-int main(void)
-{
-    static Input input;
-    Input *in = &input;
-    static long counts[8];
-    init(in);
-    for (;;) {
-        in->tok = in->cur;
-        /*!re2c
-        re2c:api:style = free-form;
-        re2c:define:YYCTYPE = "unsigned char";
-        re2c:define:YYCURSOR = in->cur;
-        re2c:define:YYMARKER = in->mar;
-        re2c:define:YYLIMIT = in->lim;
-        re2c:define:YYFILL = "fill(in) == 0";
-        re2c:eof = 0;
-        D = [0-9];
+  std::string rules = R"(        D = [0-9];
         L = [a-zA-Z_];
         H = [a-fA-F0-9];
         E = [Ee] [+-]? D+;
@@ -507,8 +498,8 @@ int main(void)
         "//" N*                              { ++counts[0]; continue; }
         [ \t]* "#" ("\\\n" | N)*             { ++counts[1]; continue; }
 )";
-  text += "        " + alternatives(kKeywords, std::size(kKeywords)) + " { ++counts[2]; continue; }\n";
-  text += R"(        L (L | D)*                           { ++counts[3]; continue; }
+  rules += "        " + alternatives(kKeywords, std::size(kKeywords)) + " { ++counts[2]; continue; }\n";
+  rules += R"(        L (L | D)*                           { ++counts[3]; continue; }
         "0" [xX] H+ [uUlL]*                  { ++counts[4]; continue; }
         D+ [uUlL]*                           { ++counts[4]; continue; }
         D+ E [fFlL]?                         { ++counts[4]; continue; }
@@ -517,20 +508,16 @@ int main(void)
         "L"? ["] ("\\" N | [^\\"\n])* ["]    { ++counts[5]; continue; }
         "L"? ['] ("\\" N | [^\\'\n])+ [']    { ++counts[5]; continue; }
 )";
-  text += "        " + alternatives(kOperators, std::size(kOperators)) + " { ++counts[6]; continue; }\n";
-  text += R"(        [;{},:=()\[\].&!~\-+*/%<>^|?]       { ++counts[6]; continue; }
+  rules += "        " + alternatives(kOperators, std::size(kOperators)) + " { ++counts[6]; continue; }\n";
+  rules += R"(        [;{},:=()\[\].&!~\-+*/%<>^|?]       { ++counts[6]; continue; }
         [ \t\v\f\r\n]+                       { continue; }
         N                                    { ++counts[7]; continue; }
         *                                    { ++counts[7]; continue; }
         $                                    { break; }
-        */
-    }
-    printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4],
-           counts[5], counts[6], counts[7]);
-    return 0;
-}
 )";
-  return text;
+  return re2cProgram("static long counts[8];", rules,
+                     R"(printf("%ld %ld %ld %ld %ld %ld %ld %ld\n", counts[0], counts[1], counts[2], counts[3], counts[4],
+           counts[5], counts[6], counts[7]);)");
 }
 
 // Writes the re2c program's C file from its input; false without re2c.

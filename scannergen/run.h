@@ -75,6 +75,25 @@ struct Options {
   int maxDfaStates = ScannerGeneratorLimits::kDefaultMaxDfaStates;
   // The most states of a direct-coded scanner in one function (zededod.h).
   int directStatesPerPart = ScannerGeneratorLimits::kDefaultDirectStatesPerPart;
+
+  // Present-day forms. The reader sets them from `%option` words, the frame from the
+  // command-line flags that have them (a flag wins where both are given); the skeleton
+  // and the code writers read them. A specification that asks for none of them leaves
+  // every one at its default and gets the scanner it always got.
+  bool reentrant = false;     // all of the scanner's state in a yyscan_t object
+  // yylex takes a pointer to the semantic value (and to the location) ahead of the
+  // scanner: decided from the specification's use of yylval/yylloc in a reentrant
+  // scanner, or forced either way by an option word of our own.
+  enum class ValuePointer { kFromUse, kOn, kOff };
+  ValuePointer valuePointer = ValuePointer::kFromUse;
+  bool stateStack = false;    // yy_push_state, yy_pop_state, yy_top_state
+  bool mainRoutine = false;   // a main() that calls yylex
+  std::string prefix = "yy";  // the external names' prefix (yylex -> <prefix>lex, ...)
+  std::string headerFile;     // a header declaring the scanner's interface, when named
+  std::string extraType;      // YY_EXTRA_TYPE of a reentrant scanner; empty: void *
+  // Routines and accessors the specification asked to leave out (`unput`, `input`,
+  // `yyget_text`, `yyalloc`, ... as the option word names them without its `no`).
+  std::vector<std::string> omittedRoutines;
 };
 
 // Specification reader (reader.cpp, rules.y): the token layer's input buffer,

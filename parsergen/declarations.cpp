@@ -69,6 +69,7 @@ void Reader::read_declaration_section() {
   for (;;) {
     const int c = skip_blanks();
     if (c == -1) run_.fatal_error("no input grammar");
+    if (c == ';') continue;  // present-day grammars may end a declaration with one
     if (c != '%') {
       if (c < 32 || c >= 128) run_.fatal_errorf("unknown character with code 0x%x in declaration section", c);
       run_.fatal_errorf("unknown character `%c' in declaration section", c);
@@ -116,6 +117,9 @@ void Reader::read_declaration_section() {
         break;
       case Tok::kPureParser:
         pureParser_ = true;
+        break;
+      case Tok::kDirective:
+        read_directive(*directive_);
         break;
       default:
         run_.fatal_error("junk after `%%' in definition section");
@@ -216,6 +220,7 @@ void Reader::read_token_declaration(SymbolClass give, SymbolClass refuse) {
   while (peek_non_blank() != '%') {
     const Tok t = next_token();
     if (t == Tok::kComma) continue;
+    if (t == Tok::kSemicolon) return;
     if (t == Tok::kTypeName) {
       tag = tokenText_;
     } else if (t == Tok::kIdentifier) {
@@ -242,6 +247,8 @@ void Reader::read_type_declaration() {
     const Tok t = next_token();
     if (t == Tok::kIdentifier)
       give_tag(symval_, tag);
+    else if (t == Tok::kSemicolon)
+      return;
     else if (t != Tok::kComma)
       run_.fatal_error("invalid %%type declaration");
   }

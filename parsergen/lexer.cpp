@@ -28,6 +28,10 @@ Symbol* Reader::lookup_symbol(std::string_view name) {
 
 int Reader::getc() { return gf_getc(in_); }
 void Reader::ungetc() { gf_ungetc(in_); }
+int Reader::peekc() const {
+  const std::string& text = in_->contents();
+  return in_->position() < text.size() ? static_cast<unsigned char>(text[in_->position()]) : -1;
+}
 
 // After "/*": up to and including "*/".
 void Reader::skip_comment_body() {
@@ -253,7 +257,14 @@ Tok Reader::read_percent_keyword() {
   if (!isLetter(c)) return Tok::kIllegal;
 
   tokenText_.clear();
-  while (isLetter(c) || c == '_') {
+  for (;;) {
+    if (c == '-') {
+      // Present-day directives join their words with '-' (%name-prefix); a '-'
+      // not followed by a letter is not part of the word.
+      if (!isLetter(peekc())) break;
+    } else if (!isLetter(c) && c != '_') {
+      break;
+    }
     if (tokenText_.size() < kMaxName) tokenText_.push_back(static_cast<char>(c));
     c = getc();
   }
@@ -276,7 +287,8 @@ Tok Reader::read_percent_keyword() {
   };
   for (const Keyword& keyword : kKeywords)
     if (tokenText_ == keyword.word) return keyword.kind;
-  return Tok::kIllegal;
+  directive_ = find_directive(tokenText_);
+  return directive_ ? Tok::kDirective : Tok::kIllegal;
 }
 
 }  // namespace VerezAdavo::reader

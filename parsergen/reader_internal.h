@@ -5,6 +5,7 @@
 //                     symbol numbering and the token definitions
 //   rules.cpp         rules section -> rule list, action and guard cases, checks,
 //                     and the Grammar tables
+//   directives.cpp    the present-day directives and %define: one table each
 //   reader.cpp        the reading sequence that ties them together
 //
 // One Reader lives for the duration of read_grammar; every symbol record and the
@@ -65,6 +66,7 @@ enum class Tok {
   kSemanticParser,
   kPureParser,
   kPrec,
+  kDirective,  // a present-day directive; the reader's `directive_` says which
 };
 
 // One rule as read: its left-hand side, an optional %prec symbol and the
@@ -110,6 +112,13 @@ class Reader {
   void read_precedence_declaration(int assoc);
   void number_symbols();
 
+  // ---- directives.cpp ----
+  // A present-day directive: its name, what it takes and what it sets.
+  struct Directive;
+  // The directive named `word` (after its '%'), or null when there is none.
+  static const Directive* find_directive(std::string_view word);
+  void read_directive(const Directive& directive);
+
   // ---- rules.cpp ----
   void read_rules_section();
   void check_rules();
@@ -119,6 +128,7 @@ class Reader {
   // lexer.cpp
   int getc();
   void ungetc();
+  int peekc() const;  // the next character, left unread
   void skip_comment_body();
   Tok read_identifier(int first);
   Tok read_literal();
@@ -138,6 +148,13 @@ class Reader {
   int peek_non_blank();
   void write_decl_and_header(std::string_view text);
   void write_token_definitions(GenFile* out);
+
+  // directives.cpp
+  void read_define();
+  DirectiveValue read_directive_value();
+  std::string read_quoted_value();
+  std::string read_braced_code();
+  void warn(const char* format, ...) YAREL_PRINTF(2, 3);
 
   // rules.cpp
   Tok read_rules_type_declaration();
@@ -168,6 +185,7 @@ class Reader {
   std::string tokenText_;
   Symbol* symval_ = nullptr;
   int numval_ = 0;
+  const Directive* directive_ = nullptr;  // with Tok::kDirective
   bool hasPushedBack_ = false;
   Tok pushedKind_ = Tok::kEnd;
   Symbol* pushedSymbol_ = nullptr;

@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,43 @@ struct Options {
   bool explain = false;
   int explainConflictMs = 1000;
   int explainRunMs = 10000;
+};
+
+// A value the grammar gave to a %define name or to a directive, as written:
+// bare (`full`), quoted (`"x.h"`) or braced (`{int}`), or no value at all.
+struct DirectiveValue {
+  enum class Form : std::uint8_t { kAbsent, kBare, kQuoted, kBraced };
+  Form form = Form::kAbsent;
+  std::string text;  // without its quotes or braces
+  int line = 0;      // where the grammar gave it
+};
+
+// What the grammar's present-day declarations ask for. The reader fills it;
+// later phases read it. A classic grammar leaves every field as it stands here,
+// and so its output is what it always was.
+struct GrammarSettings {
+  // Every %define the grammar gave, by name (the last one of a name counts).
+  std::map<std::string, DirectiveValue, std::less<>> defines;
+
+  // The value given to `name`, or null when the grammar did not define it.
+  const DirectiveValue* define(std::string_view name) const {
+    const auto found = defines.find(name);
+    return found == defines.end() ? nullptr : &found->second;
+  }
+  // The text given to `name`, or `otherwise` when it was not defined.
+  std::string_view defineText(std::string_view name, std::string_view otherwise = {}) const {
+    const DirectiveValue* value = define(name);
+    return value ? std::string_view(value->text) : otherwise;
+  }
+
+  std::string namePrefix;     // %name-prefix, api.prefix, -p: replaces "yy" in the public names
+  bool prefixTypes = false;   // api.prefix: YYSTYPE and YYLTYPE take the prefix too
+  bool tokenTable = false;    // %token-table, -k
+  std::string requiredVersion;  // %require, accepted whatever it says
+  int expectedReduceReduce = -1;  // %expect-rr; -1 when not given
+  // %initial-action: code run once before the parser reads its first token.
+  std::string initialAction;
+  int initialActionLine = 0;
 };
 
 // Associativity values of symbols and rules.
@@ -389,6 +427,7 @@ class Run {
   std::size_t declCodeEnd = std::string::npos;
   std::size_t actionCodeEnd = std::string::npos;
 
+  GrammarSettings settings;
   Grammar grammar;
   Reduction reduction;
   Automaton automaton;

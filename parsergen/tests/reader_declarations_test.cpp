@@ -120,6 +120,58 @@ TEST(ReaderDeclarations, KeywordSpellingsAreSynonyms) {
   EXPECT_EQ(g.rprecsym[1], 8);
 }
 
+// Present-day directives and %define values are kept for the phases that act on
+// them; an unknown %define name is a warning and reading goes on.
+TEST(ReaderDeclarations, DirectivesAndDefinesAreRecorded) {
+  const auto r = readGrammar(
+      "%require \"3.2\"\n"
+      "%define api.pure full\n"
+      "%define api.value.type { struct value }\n"
+      "%define api.header.include {\"calc.h\"}\n"
+      "%define parse.error verbose;\n"
+      "%define api.prefix {calc_}\n"
+      "%define parse.trace\n"
+      "%define lr.type=ielr\n"
+      "%define api.not.a.name 1\n"
+      "%token-table\n"
+      "%expect-rr 2\n"
+      "%initial-action { yylloc.first_line = 1; /* } */ }\n"
+      "%skeleton \"lib/yacc.c\"\n"
+      "%language \"C\"\n"
+      "%token A;\n"
+      "%%\n"
+      "s: A ;\n");
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.allMessages(), "g.y:9:  warning:  %define variable `api.not.a.name' is not known; ignored\n");
+  const VerezAdavo::GrammarSettings& s = r.settings;
+  EXPECT_TRUE(r.grammar.pureParser);
+  EXPECT_TRUE(r.options.debug);
+  EXPECT_EQ(s.defineText("api.pure"), "full");
+  EXPECT_EQ(s.defineText("api.value.type"), "struct value");
+  EXPECT_EQ(s.define("api.value.type")->form, VerezAdavo::DirectiveValue::Form::kBraced);
+  EXPECT_EQ(s.defineText("api.header.include"), "\"calc.h\"");
+  EXPECT_EQ(s.defineText("parse.error"), "verbose");
+  EXPECT_EQ(s.define("parse.error")->line, 5);
+  EXPECT_EQ(s.defineText("parse.trace"), "true");
+  EXPECT_EQ(s.defineText("lr.type"), "ielr");
+  EXPECT_EQ(s.define("api.not.a.name"), nullptr);
+  EXPECT_EQ(s.defineText("parse.lac", "none"), "none");
+  EXPECT_EQ(s.namePrefix, "calc_");
+  EXPECT_TRUE(s.prefixTypes);
+  EXPECT_TRUE(s.tokenTable);
+  EXPECT_EQ(s.requiredVersion, "3.2");
+  EXPECT_EQ(s.expectedReduceReduce, 2);
+  EXPECT_EQ(s.initialAction, " yylloc.first_line = 1; /* } */ ");
+  EXPECT_EQ(s.initialActionLine, 12);
+
+  // Both spellings of the pure parser; "api.pure false" undoes an earlier one.
+  EXPECT_TRUE(readGrammar("%pure-parser\n%%\ns: ;\n").grammar.pureParser);
+  EXPECT_FALSE(readGrammar("%pure-parser\n%define api.pure false\n%%\ns: ;\n").grammar.pureParser);
+  const auto plain = readGrammar("%%\ns: ;\n");
+  EXPECT_TRUE(plain.settings.defines.empty());
+  EXPECT_EQ(plain.settings.expectedReduceReduce, -1);
+}
+
 TEST(ReaderDeclarations, NamesKeepTheirFirst1024Characters) {
   const std::string longName(2000, 'n');
   const auto r = readGrammar("%token " + longName + "\n%%\ns: " + longName + " ;\n");

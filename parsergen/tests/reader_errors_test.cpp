@@ -66,9 +66,9 @@ TEST(ReaderErrors, DeclarationSection) {
       {"%token <x> a\n%left <y> a", 2, "type redeclaration for a"},
       {"%token 300", 1, "invalid text in %%token or %%nterm declaration"},
       {"%token A 300 400", 1, "invalid text in %%token or %%nterm declaration"},
-      {"%token A ;", 1, "invalid text in %%token or %%nterm declaration"},
+      {"%token A ; B", 1, "unknown character `B' in declaration section"},
       {"%type a", 1, "ill-formed %%type declaration"},
-      {"%type <x> a ;", 1, "invalid %%type declaration"},
+      {"%type <x> a ; b", 1, "unknown character `b' in declaration section"},
       {"%type <x> a", 1, "invalid %%type declaration"},
       {"%union {int i;}\n%union {int j;}", 2, "multiple %%union declarations"},
       {"%left 300", 1, "invalid text in association declaration"},
@@ -79,6 +79,32 @@ TEST(ReaderErrors, DeclarationSection) {
       {"%start ;", 1, "invalid %%start declaration"},
       {"%token A 40000", 1, "token number 40000 too large (32767 max)"},
       {"%token A 99999999999999", 1, "token number 2147483647 too large (32767 max)"},
+  };
+  for (const ErrorCase& c : cases) expectFatal(c);
+}
+
+TEST(ReaderErrors, PresentDayDirectives) {
+  const ErrorCase cases[] = {
+      {"%define\n", 2, "%define needs a variable name"},
+      {"%define api.pure maybe", 1, "invalid value `maybe' for %define api.pure (one of true,full,false)"},
+      {"%define parse.trace yes", 1, "invalid value `yes' for %define parse.trace (true or false)"},
+      {"\n%define api.prefix\n%%", 2, "%define api.prefix needs a value"},
+      {"%define api.push-pull push", 1, "%define api.push-pull push: only pull parsers are generated"},
+      {"%define api.value.type {int", 1, "unmatched '{'"},
+      {"%define api.header.include \"x.h", 1, "unterminated string"},
+      {"%require", 1, "%require needs a \"quoted\" argument"},
+      {"%name-prefix {yy}", 1, "%name-prefix needs a \"quoted\" argument"},
+      {"%expect-rr x", 1, "%expect-rr needs a number"},
+      {"%expect-rr 9999999", 1, "%expect-rr needs a number"},
+      {"%initial-action \"x\"", 1, "%initial-action needs {code}"},
+      {"%initial-action { /* } ", 1, "unterminated comment"},
+      {"%glr-parser", 1, "%glr-parser is not available: only deterministic (LALR(1)) parsers are generated"},
+      {"%skeleton \"lalr1.cc\"", 1,
+       "%skeleton \"lalr1.cc\" is not available: only deterministic parsers in C are generated"},
+      {"%skeleton \"glr.c\"", 1,
+       "%skeleton \"glr.c\" is not available: only deterministic parsers in C are generated"},
+      {"%language \"Java\"", 1, "%language \"Java\" is not available: parsers are generated in C"},
+      {"%token-", 1, "invalid text in %%token or %%nterm declaration"},
   };
   for (const ErrorCase& c : cases) expectFatal(c);
 }

@@ -22,6 +22,8 @@ struct ReadResult {
   int failure = 0;
   std::vector<std::string> messages;
   VerezAdavo::Grammar grammar;
+  VerezAdavo::GrammarSettings settings;
+  VerezAdavo::Options options;  // as the grammar left them
   std::string table;    // the parser text written so far
   std::string actions;  // the action text
   std::string decls;    // the declarations text (or the declarations header)
@@ -54,6 +56,8 @@ inline ReadResult readGrammar(const std::string& grammar, std::vector<std::strin
     result.code = VerezAdavo::testing::read_grammar_only(run, options);
     result.failure = run.failure;
     result.grammar = run.grammar;
+    result.settings = run.settings;
+    result.options = run.options;
     if (result.completed()) {
       result.table = run.tableText->contents();
       result.actions = run.actionText->contents();

@@ -159,6 +159,25 @@ void Reader::copy_comment_body(GenFile* out, GenFile* also, const char* untermin
   }
 }
 
+// After "//" (already copied): the comment text up to its line end, which is
+// returned unread, like the end of input. Nothing in it is a string, a brace or
+// a reference. In a "%{ %}" block (`inBlock`) a "%}" still ends the block: the
+// '%' is returned with the '}' left to be read.
+int Reader::copy_line_comment_body(GenFile* out, GenFile* also, bool inBlock) {
+  const Sink sink{out, also};
+  for (int c = getc();; c = getc()) {
+    if (c == '\n' || c == -1) return c;
+    if (inBlock && c == '%') {
+      if (getc() == '}') {
+        ungetc();
+        return c;
+      }
+      ungetc();
+    }
+    sink.put(c);
+  }
+}
+
 // "%{" ... "%}": C text copied unchanged into the declarations text.
 void Reader::copy_definition_block() {
   GenFile* out = run_.declText;
@@ -192,6 +211,9 @@ void Reader::copy_definition_block() {
           gf_putc(c, out);
           copy_comment_body(out, nullptr, "unterminated comment in `%%{' definition");
           c = getc();
+        } else if (c == '/') {
+          gf_putc(c, out);
+          c = copy_line_comment_body(out, nullptr, true);
         }
         break;
       case '%':
@@ -274,14 +296,19 @@ void Reader::read_union_declaration() {
       case '\n':
         ++run_.lineno;
         break;
-      case '/':
-        if (getc() == '*') {
+      case '/': {
+        const int next = getc();
+        if (next == '*') {
           sink.put('*');
           copy_comment_body(sink.first, sink.second, "unterminated comment");
+        } else if (next == '/') {
+          sink.put('/');
+          if (copy_line_comment_body(sink.first, sink.second, false) != -1) ungetc();
         } else {
           ungetc();
         }
         break;
+      }
       case '{':
         ++depth;
         break;

@@ -45,6 +45,14 @@ void Reader::skip_comment_body() {
   }
 }
 
+// After "//": up to the line end, which is left to be read (and counted).
+void Reader::skip_line_comment_body() {
+  int c;
+  do c = getc();
+  while (c != '\n' && c != -1);
+  if (c == '\n') ungetc();
+}
+
 int Reader::skip_blanks() {
   for (;;) {
     int c = getc();
@@ -59,6 +67,10 @@ int Reader::skip_blanks() {
       case '/':
         c = getc();
         if (c == -1) run_.fatal_error("unexpected `/' found");
+        if (c == '/') {
+          skip_line_comment_body();
+          break;
+        }
         if (c != '*') run_.fatal_errorf("unexpected `/%c' found", c);
         skip_comment_body();
         break;

@@ -130,6 +130,7 @@ class Reader {
   void ungetc();
   int peekc() const;  // the next character, left unread
   void skip_comment_body();
+  void skip_line_comment_body();
   Tok read_identifier(int first);
   Tok read_literal();
   int read_literal_code();
@@ -142,6 +143,7 @@ class Reader {
   void copy_definition_block();
   void copy_quoted(GenFile* out, int quote);
   void copy_comment_body(GenFile* out, GenFile* also, const char* unterminatedMessage);
+  int copy_line_comment_body(GenFile* out, GenFile* also, bool inBlock);
   void give_tag(Symbol* symbol, const std::optional<std::string>& tag);
   void set_user_number(Symbol* symbol, int number);
   void make_nonterminal(Symbol* symbol);

@@ -194,6 +194,10 @@ int Reader::copy_element(GenFile* out, int c, const RuleRec& rule, int stackOffs
     case '/':
       gf_putc(c, out);
       c = getc();
+      if (c == '/') {
+        gf_putc(c, out);
+        return copy_line_comment_body(out, nullptr, false);
+      }
       if (c != '*') return c;
       gf_putc(c, out);
       copy_comment_body(out, nullptr, "unterminated comment");

@@ -37,6 +37,7 @@ struct Program {
   std::string declarations = "";  // more declarations after %{ %}
   std::string input = kInput;
   std::string expected = kOutput;
+  std::string sumAction = "";  // in place of the sum's action
 };
 
 // The scanner's body, the same in every style; `value` is where the token's
@@ -93,6 +94,12 @@ std::vector<Program> programs() {
       {"RoutinesOutOfSight", "/* yyerror and yylex come with routines.inc */\n",
        "#include \"routines.inc\"\n" + std::string(kMain), true,
        {{"routines.inc", scanner + "void yyerror(const char *s) { printf(\"error: %s\\n\", s); }\n"}}},
+      // ---- line comments in the code and among the declarations, with an
+      // apostrophe or a lone double quote in them
+      {"LineComments", "// the parser's own: it's \"quoted\n",
+       scanner + "void yyerror(const char *s) { printf(\"error: %s\\n\", s); } // it's ours\n" + kMain, true, {},
+       "// NUM's value is an int\n%token NUM // the number's token\n", kInput, kOutput,
+       "{ $$ = $1 + $3; // the sum's value, \" the\n }"},
       // ---- the older escape still works
       {"DeclaredMacroKept", "#define YYERROR_DECLARED\n#include \"err.h\"\n",
        scanner + "long yyerror(char *s) { return printf(\"error: %s\\n\", s); }\n" + kMain, true,
@@ -113,8 +120,12 @@ TEST_P(ClassicGrammarTest, BuildsAndRunsUnchanged) {
   const Program& program = GetParam();
   TempDir dir;
   for (const auto& [name, contents] : program.files) yarel::test::writeFile(dir / name, contents);
-  const Generation generated =
-      generate(dir.path(), "calc", calculator(program.prologue, program.program, program.declarations));
+  std::string grammar = calculator(program.prologue, program.program, program.declarations);
+  if (!program.sumAction.empty()) {
+    const std::string sum = "{ $$ = $1 + $3; }";
+    grammar.replace(grammar.find(sum), sum.size(), program.sumAction);
+  }
+  const Generation generated = generate(dir.path(), "calc", grammar);
   ASSERT_EQ(generated.exitCode, 0) << testing::PrintToString(generated.messages);
 
   const std::string& input = program.input;

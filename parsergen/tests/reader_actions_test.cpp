@@ -34,6 +34,10 @@ TEST(ReaderActions, ValueAndLocationReferencesTranslate) {
       {"%union { int i; }\n%type <i> e\n", "$0 $-1", "yyvsp[-3] yyvsp[-4]"},
       // Strings, characters and comments pass unchanged.
       {"", "s = \"$1 }\"; c = '}'; /* $2 { */ x = '\\'';", "s = \"$1 }\"; c = '}'; /* $2 { */ x = '\\'';"},
+      // A line comment is copied as it stands: quotes, braces and references in it
+      // are none.
+      {"", "x = 1; // it's $1 { \"\n y = $3;", "x = 1; // it's $1 { \"\n y = yyvsp[0];"},
+      {"", "x = 1; // $2 }\n", "x = 1; // $2 }\n"},
       // Inner braces are kept; '/' alone is copied.
       {"", "if (a) { b = $1 / 2; } else { }", "if (a) { b = yyvsp[-2] / 2; } else { }"},
       {"", "$$=$1$3", "yyval=yyvsp[-2]yyvsp[0]"},

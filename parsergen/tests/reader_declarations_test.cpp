@@ -38,6 +38,32 @@ TEST(ReaderDeclarations, DefinitionBlocksAreCopiedWithLineDirectives) {
   EXPECT_EQ(noLines.decls.find("#line"), std::string::npos);
 }
 
+// Line comments stand wherever block comments may: between declarations and
+// rules, and in copied code, where an apostrophe or a brace in them is no
+// string and no brace of the code; a "%}" still ends a block.
+TEST(ReaderDeclarations, LineCommentsAnywhere) {
+  const std::string grammar =
+      "// the grammar's own words: it's \"here\n"
+      "%{\n"
+      "int a; // don't stop at ' or \" here\n"
+      "int b; // and end here %}\n"
+      "%token A // a token's comment\n"
+      "%union { int i; // the '}' is no brace\n"
+      "  char *s; } // after the union\n"
+      "%%\n"
+      "a: A // one's rule\n"
+      "   { $$ = 1; } // after the action\n"
+      "  ;\n";
+  const auto r = readGrammar(grammar, {"-l"});
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.decls,
+            "\nint a; // don't stop at ' or \" here\nint b; // and end here "
+            "\ntypedef union { int i; // the '}' is no brace\n  char *s; } YYSTYPE;\n" +
+                kLocationType);
+  EXPECT_EQ(r.grammar.nrules, 1);
+  EXPECT_EQ(r.actions, "\n  switch (yyn) {\n\ncase 1:\n{ yyval = 1; ;\n    break;}\n}\n");
+}
+
 TEST(ReaderDeclarations, UnionBecomesTheValueTypeInDeclarationsAndHeader) {
   const std::string grammar =
       "%token A\n"

@@ -526,6 +526,7 @@ void grow_state_tables(Run& run, int capacity) {
 void build_dfa(Run& run) { DfaBuilder(run).build(); }
 
 void warn_unmatchable_rules(Run& run) {
+  if (!run.options.warnings) return;
   const Dfa& dfa = run.dfa;
   const int defaultRule = run.nfa.ruleCount;
   std::vector<bool> accepted(at(defaultRule) + 1, false);

@@ -26,9 +26,13 @@ void Run::parseCompression(const std::string& argument, std::size_t first) {
     options.fullTable = false;
     options.compressionSeen = true;
   }
+  commandLine.tableMode = true;
   for (std::size_t i = first; i < argument.size(); ++i) {
     switch (argument[i]) {
-      case 'd': options.directCode = true; break;
+      case 'd':
+        options.directCode = true;
+        commandLine.directCode = true;
+        break;
       case 'e': options.equivalenceClasses = true; break;
       case 'F': options.fullSpeed = true; break;
       case 'f': options.fullTable = true; break;
@@ -38,34 +42,86 @@ void Run::parseCompression(const std::string& argument, std::size_t first) {
   }
 }
 
+// The long options: only `--header-file=name`.
+void Run::parseLongOption(const std::string& argument) {
+  constexpr std::string_view kHeaderFile = "--header-file=";
+  if (argument.compare(0, kHeaderFile.size(), kHeaderFile) != 0) {
+    if (argument == "--header-file") error("--header-file must be followed by = and the header file name");
+    error_with_string("unknown option %s", argument);
+  }
+  options.headerFile = argument.substr(kHeaderFile.size());
+  if (options.headerFile.empty()) error("--header-file must be followed by = and the header file name");
+  commandLine.headerFile = true;
+}
+
 void Run::parseOptions(const std::vector<std::string>& argv, std::size_t& next) {
   for (; next < argv.size(); ++next) {
     const std::string& argument = argv[next];
     if (argument.size() < 2 || argument[0] != '-') break;
+    if (argument[1] == '-') {
+      parseLongOption(argument);
+      continue;
+    }
+    // The value of a flag that takes the rest of its argument, or else the next
+    // argument ("-ofile" and "-o file").
+    const auto value = [&](std::size_t i, const char* flag, const char* what) {
+      if (i != 1) error_with_string("-%s flag must be given separately", flag);
+      if (i + 1 < argument.size()) return argument.substr(i + 1);
+      if (next + 1 == argv.size())
+        error(std::string("-") + flag + " flag must be followed by the " + what);
+      return argv[++next];
+    };
     for (std::size_t i = 1; i < argument.size(); ++i) {
       const char flag = argument[i];
       bool restTaken = false;
       switch (flag) {
-        case 'b': options.backtrackReport = true; break;
-        case 'd': options.debug = true; break;
+        case 'b':
+          options.backtrackReport = true;
+          commandLine.backtrackReport = true;
+          break;
+        case 'd':
+          options.debug = true;
+          commandLine.debug = true;
+          break;
         case 'f':
           options.fullTable = true;
           options.equivalenceClasses = options.metaEquivalenceClasses = false;
+          commandLine.tableMode = true;
           break;
         case 'F':
           options.fullSpeed = true;
           options.equivalenceClasses = options.metaEquivalenceClasses = false;
+          commandLine.tableMode = true;
           break;
-        case 'I': options.interactive = true; break;
-        case 'i': options.caseInsensitive = true; break;
+        case 'I':
+          options.interactive = true;
+          commandLine.interactive = true;
+          break;
+        case 'i':
+          options.caseInsensitive = true;
+          commandLine.caseInsensitive = true;
+          break;
         case 'L': options.lineDirectives = false; break;
         case 'n': break;
-        case 'p': options.performanceReport = true; break;
-        case 's': options.suppressDefaultRule = true; break;
+        case 'p':
+          options.performanceReport = true;
+          commandLine.performanceReport = true;
+          break;
+        case 's':
+          options.suppressDefaultRule = true;
+          commandLine.suppressDefaultRule = true;
+          break;
         case 't': options.standardOutput = true; break;
         case 'T': options.trace = true; break;
-        case 'v': options.statistics = true; break;
-        case '8': options.charsetSize = 256; break;
+        case 'v':
+          options.statistics = true;
+          commandLine.statistics = true;
+          break;
+        case '7':
+        case '8':
+          options.charsetSize = flag == '8' ? 256 : 128;
+          commandLine.charset = true;
+          break;
         case 'c':
           message("%s: Assuming use of deprecated -c flag is really intended to be -C\n", programName.c_str());
           [[fallthrough]];
@@ -84,9 +140,15 @@ void Run::parseOptions(const std::vector<std::string>& argv, std::size_t& next) 
           restTaken = true;
           break;
         case 'o':
-          if (i != 1) error("-o flag must be given separately");
-          if (i + 1 == argument.size()) error("-o flag must be followed by the output file name");
-          options.outputName = argument.substr(i + 1);
+          options.outputName = value(i, "o", "output file name");
+          commandLine.outputName = true;
+          restTaken = true;
+          break;
+        case 'P':
+          options.prefix = value(i, "P", "prefix");
+          if (!is_c_identifier(options.prefix))
+            error_with_string("-P prefix %s is not a C identifier", options.prefix);
+          commandLine.prefix = true;
           restTaken = true;
           break;
         default: error_with_number("unknown flag '%c'", static_cast<unsigned char>(flag));
@@ -170,15 +232,27 @@ void Run::setInputFile(const std::string* name) {
   input.reset();
   inputName = *name;
   displayName = unitSourceName.empty() ? inputName : unitSourceName;
-  auto file = std::make_unique<GenFile>(GenFile::Kind::kRead, inputName);
+  std::unique_ptr<GenFile> file;
+  const std::size_t index = nextInput_ - 1;
+  if (index < inputsReadAhead_.size() && inputsReadAhead_[index])
+    file = std::move(inputsReadAhead_[index]);
+  else
+    file = std::make_unique<GenFile>(GenFile::Kind::kRead, inputName);
   if (!file->ok()) error_with_string("can't open %s", inputName);
   input = std::move(file);
 }
 
 bool Run::next_input_file() {
   if (nextInput_ >= inputNames_.size()) return false;
-  setInputFile(&inputNames_[nextInput_++]);
+  ++nextInput_;
+  setInputFile(&inputNames_[nextInput_ - 1]);
   return true;
+}
+
+void Run::keep_input_read_ahead(std::size_t index, std::unique_ptr<GenFile> file) {
+  if (index >= inputNames_.size()) return;
+  if (inputsReadAhead_.size() <= index) inputsReadAhead_.resize(index + 1);
+  inputsReadAhead_[index] = std::move(file);
 }
 
 // ---------------------------------------------------------------------------
@@ -207,6 +281,9 @@ void Run::initialise(const std::vector<std::string>& argv) {
   checkOptions();
   chooseSkeleton();
   inputNames_.assign(argv.begin() + static_cast<std::ptrdiff_t>(std::min(next, argv.size())), argv.end());
+  // The definitions section's %option lines choose options that the output
+  // depends on from its first line (its name, the character set, the tables).
+  if (read_directives_ahead(*this)) checkOptions();
 
   createOutput();
   if (!next_input_file()) setInputFile(nullptr);
@@ -249,6 +326,10 @@ void findRunTimeUses(Run& run) {
     run.yywrap_static = run.yywrap_static || yywrap.isStatic;
     run.yylineno_used = run.yylineno_used || find_identifier(text, "yylineno").found;
   }
+  // %option yywrap and noyywrap decide for the code.
+  if (run.options.yywrap == Options::FromUse::kOn) run.yywrap_mentioned = true;
+  if (run.options.yywrap == Options::FromUse::kOff) run.yywrap_mentioned = run.yywrap_static = false;
+  if (run.options.countLines) run.yylineno_used = true;
 }
 
 void readScannerSpecification(Run& run) {

@@ -47,6 +47,9 @@ struct CodeMention {
 };
 CodeMention find_identifier(std::string_view code, std::string_view name);
 
+// True for a C identifier: a letter or '_', then letters, digits and '_' (ASCII).
+bool is_c_identifier(std::string_view text);
+
 // The local date and time in the 24-character standard C form,
 // e.g. "Wed Jun 30 21:49:08 1993".
 std::string current_time();

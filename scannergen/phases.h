@@ -4,7 +4,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "run.h"
 
@@ -20,6 +22,32 @@ int read_specification(Run& run);
 // generator writes it after the last skeleton section, and the program's use of
 // the scanner's run-time is judged from it); returns at the end of the input.
 void read_user_code(Run& run);
+
+// ---------------------------------------------------------------------------
+// directives.cpp: the %option lines of the definitions section, read ahead of
+// the run (the output depends on them from its first line).
+
+// Reads the definitions section of the input files for %option lines and takes
+// the options their words choose where the command line has not chosen them.
+// True when the specification has such a line: it is written for the
+// present-day tools and gets their defaults (8-bit characters).
+bool read_directives_ahead(Run& run);
+
+// One word of a %option line.
+struct OptionSetting {
+  std::string written;  // the word as written, `no` included
+  std::string name;     // the option it names, without `no` (known words)
+  bool on = true;       // false: `no` in front
+  bool hasValue = false;
+  std::string value;    // after '=', without its quotes
+  bool unknown = false;  // no option of ours: a warning, and the run goes on
+  std::string problem;   // why a known word cannot be taken, or ""
+};
+// The words of a %option line (the text after "%option").
+std::vector<OptionSetting> read_option_words(std::string_view text);
+// The token layer, at the line: a warning for each unknown word, a syntax error
+// for each word that cannot be taken.
+void report_option_words(Run& run, const std::vector<OptionSetting>& settings);
 
 // ---------------------------------------------------------------------------
 // symbols.cpp: name definitions, start conditions, class texts, the class store

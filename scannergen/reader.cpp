@@ -75,7 +75,7 @@ enum Rule : int {
   // Definitions.
   kDefsIndentedCode, kDefsHashLine, kDefsCommentStart, kDefsInclusive, kDefsExclusive, kDefsCodeStart,
   kDefsBlank, kDefsSectionEnd, kDefsUsed, kDefsUnused, kDefsTableSize, kDefsIgnored, kDefsXlateStart,
-  kDefsBadDirective, kDefsName, kDefsIdent, kDefsBlankLine, kDefsNewline, kDefsIllegal,
+  kDefsOption, kDefsBadDirective, kDefsName, kDefsIdent, kDefsBlankLine, kDefsNewline, kDefsIllegal,
   // Section-1 comments.
   kCommentEnd, kCommentEndLine, kCommentText, kCommentStar, kCommentNewline,
   // Section-1 code.
@@ -169,6 +169,11 @@ class Lookahead {
     const int end = restOfLine(i);
     return (*this)[end] == '\n' ? end + 1 : 0;
   }
+  // `.*\n?` from `i`: the position after the line end or at the end of the input.
+  int lineWithEnd(int i) const {
+    const int end = restOfLine(i);
+    return (*this)[end] == '\n' ? end + 1 : end;
+  }
   // `{ident}` at `i`: the position after it, or `i` when there is none.
   int identEnd(int i) const { return isIdentStart((*this)[i]) ? span(i + 1, isIdentChar) : i; }
   // The letters of `word` (lower case) at `i`, in either case.
@@ -256,6 +261,9 @@ Match matchDefs(const Lookahead& in) {
     const int end = in.skipBlanks(2);
     if (in[end] == '\n') m.offer(kDefsXlateStart, end + 1);
   }
+  // %option words, the whole line.
+  if (bol && next == 'o' && in.word(1, "option") && (!isAny(in[7]) || isBlank(in[7])))
+    m.offer(kDefsOption, in.lineWithEnd(7));
   // A negated class: the line end after the '%' belongs to it too.
   if (bol && next != kEnd && !isOneOf(next, "sxanpekotcru{}")) m.offer(kDefsBadDirective, in.skipBlanks(2));
   if (bol) m.offer(kDefsName, in.identEnd(0));
@@ -797,7 +805,7 @@ class TokenLayer {
         return Token::kSectionEnd;
       case kDefsUsed:
       case kDefsUnused:
-        run_.line_message("warning - %%used/%%unused have been deprecated");
+        if (run_.options.warnings) run_.line_message("warning - %%used/%%unused have been deprecated");
         r_.usage_kind = rule == kDefsUsed ? 1 : 2;
         r_.mode = kUsageList;
         break;
@@ -810,6 +818,13 @@ class TokenLayer {
         createTranslationTable();
         r_.mode = kXlateTable;
         break;
+      case kDefsOption: {
+        // Their options were taken before the run began; here the problems are told.
+        const bool lineEnd = text.back() == '\n';
+        report_option_words(run_, read_option_words(text.substr(7, text.size() - 7 - (lineEnd ? 1 : 0))));
+        if (lineEnd) countLine();
+        break;
+      }
       case kDefsBadDirective:
         run_.report_syntax_error("unrecognized '%' directive");
         // A '%' alone on its line takes the line end with it; the line still counts.

@@ -127,8 +127,9 @@ void eofForAllConditions() {
   r.active_conds.clear();
   for (int number = 1; number <= rn.classes.startConditionCount; ++number)
     if (!rn.classes.startConditions[static_cast<std::size_t>(number)].has_eof_action) r.active_conds.push_back(number);
-  if (r.active_conds.empty())
-    rn.line_message("warning - all start conditions already have <<EOF>> rules");
+  if (r.active_conds.empty()) {
+    if (rn.options.warnings) rn.line_message("warning - all start conditions already have <<EOF>> rules");
+  }
   else
     emit_eof_cases(rn, r.active_conds);
 }
@@ -138,7 +139,7 @@ void eofForAllConditions() {
 void madeVariableByPipe() {
   Run& rn = run();
   Reader& r = reader();
-  if (!(r.var_length && r.head_len == 0)) {
+  if (!(r.var_length && r.head_len == 0) && rn.options.warnings) {
     rn.message("%s: warning - trailing context rule at line %d made variable because\n", rn.programName.c_str(),
                rn.line_no);
     rn.message("      of preceding '|' action\n");

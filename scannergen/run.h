@@ -94,6 +94,30 @@ struct Options {
   // Routines and accessors the specification asked to leave out (`unput`, `input`,
   // `yyget_text`, `yyalloc`, ... as the option word names them without its `no`).
   std::vector<std::string> omittedRoutines;
+
+  // What the program's code decides unless an option word forces it: whether the
+  // scanner calls the program's yywrap().
+  enum class FromUse { kFromUse, kOn, kOff };
+  FromUse yywrap = FromUse::kFromUse;
+  bool countLines = false;  // %option yylineno: yylineno even where the code does not show it
+  bool warnings = true;     // %option nowarn: no warnings about the specification
+};
+
+// The options that the command line chose, which a `%option` word does not change.
+struct CommandLineChoices {
+  bool tableMode = false;  // -f, -F or a -C: the kind of tables (and direct code with f or F)
+  bool directCode = false; // -Cd
+  bool charset = false;    // -8 or -7
+  bool interactive = false;
+  bool caseInsensitive = false;
+  bool backtrackReport = false;
+  bool performanceReport = false;
+  bool debug = false;
+  bool statistics = false;
+  bool suppressDefaultRule = false;
+  bool outputName = false;
+  bool prefix = false;
+  bool headerFile = false;
 };
 
 // Specification reader (reader.cpp, rules.y): the token layer's input buffer,
@@ -397,6 +421,11 @@ class Run {
   // Makes the next input file named on the command line current. False, with
   // nothing changed, when there is none left.
   bool next_input_file();
+  // The input files named on the command line, in order.
+  const std::vector<std::string>& input_names() const { return inputNames_; }
+  // Keeps an input file read ahead of the run (directives.cpp), so that it is
+  // read once, also when it is a pipe.
+  void keep_input_read_ahead(std::size_t index, std::unique_ptr<GenFile> file);
   // Copies the next skeleton section (or the action text) to the output.
   void skeleton_section_copy();
   void action_text_copy();
@@ -421,6 +450,10 @@ class Run {
 
   // ---- Options and names. ----
   Options options;
+  CommandLineChoices commandLine;
+  // The specification has a `%option` line or a `%top` block: it is written for
+  // the present-day tools, whose defaults it gets (8-bit characters).
+  bool presentDaySpecification = false;
   std::string programName = kProgramName;
   std::string unitSourceName;
   std::string inputName;    // the current input file, as given
@@ -468,6 +501,7 @@ class Run {
  private:
   void parseOptions(const std::vector<std::string>& argv, std::size_t& next);
   void parseCompression(const std::string& argument, std::size_t first);
+  void parseLongOption(const std::string& argument);
   void checkOptions();
   void chooseSkeleton();
   void refuseOverwriting(const std::string& name);
@@ -481,6 +515,7 @@ class Run {
 
   yarel::MessageLineWriter messages_;
   std::vector<std::string> inputNames_;
+  std::vector<std::unique_ptr<GenFile>> inputsReadAhead_;  // by index in inputNames_
   std::size_t nextInput_ = 0;
   bool ending_ = false;         // end_run has begun
   int dataPosition_ = 0;        // numbers (or pair columns) on the current table line

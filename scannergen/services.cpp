@@ -182,6 +182,8 @@ void Run::writeStatistics() {
   // Only a skeleton other than the default is shown; before the skeleton is
   // chosen (an option error) there is no name to show.
   if (!o.skeletonName.empty() && !o.defaultSkeleton) flags += " -S" + o.skeletonName;
+  if (o.prefix != "yy") flags += " -P" + o.prefix;
+  if (!o.headerFile.empty()) flags += " --header-file=" + o.headerFile;
   message_text(flags + "\n");
 
   message("  %d/%d NFA states\n", nfa.stateCount, nfa.stateCapacity);

@@ -236,15 +236,40 @@ std::vector<Program> programs() {
   return list;
 }
 
+// Specifications in the present-day forms, one construct each.
+std::vector<Program> presentDayPrograms() {
+  std::vector<Program> list;
+  // ---- %option
+  // The options come from the specification: case-insensitive patterns, no
+  // yywrap() although the code shows one (out of the compiler's sight), a line
+  // counter that only another file reads, and 8-bit input by default.
+  list.push_back({"OptionWords",
+                  "%option noyywrap yylineno caseless\n"
+                  "%{\n#include <stdio.h>\nstatic int line(void);\n%}\n%%\n"
+                  "IF       printf(\"[if]\");\n"
+                  "[^ \\n]+  printf(\"<%s>\", yytext);\n"
+                  "\\n       printf(\"|%d\\n\", line());\n%%\n"
+                  "#if 0\nint yywrap(void) { return 1; }\n#endif\n"
+                  "#include \"line.h\"\n" +
+                      std::string(kMain),
+                  "if If x\ncaf\xc3\xa9 iF\n", "[if] [if] <x>|2\n<caf\xc3\xa9> [if]|3\nEND\n",
+                  {{"line.h", "static int line(void) { extern int yylineno; return yylineno; }\n"}}});
+  list.push_back({"OptionNodefault",
+                  "%option nodefault noyywrap\n%{\n#include <stdio.h>\n%}\n%%\n[a-z]+  { printf(\"<%s>\", yytext); fflush(stdout); }\n"
+                  "%%\n" + std::string(kMain),
+                  "ab!", "<ab>zededod scanner jammed\n[exit 1]"});
+  return list;
+}
+
 struct IdiomRun {
   Program program;
   std::string mode;  // a table-mode option, or "" for the default
 };
 
-std::vector<IdiomRun> runs() {
+std::vector<IdiomRun> runs(const std::vector<Program>& programs) {
   const std::vector<std::string> everyMode = {"", "-Cm", "-Ce", "-C", "-Cfe", "-Cf", "-CF", "-CFe", "-I", "-Cd"};
   std::vector<IdiomRun> list;
-  for (const Program& program : programs()) {
+  for (const Program& program : programs) {
     if (program.compressedOnly) {
       list.push_back({program, ""});
       continue;
@@ -296,6 +321,7 @@ TEST_P(ClassicProgramTest, BuildsAndRunsUnchanged) {
   EXPECT_EQ(run("scan_cxx"), program.expected) << "as C++";
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, ClassicProgramTest, testing::ValuesIn(runs()), runName);
+INSTANTIATE_TEST_SUITE_P(Idioms, ClassicProgramTest, testing::ValuesIn(runs(programs())), runName);
+INSTANTIATE_TEST_SUITE_P(PresentDay, ClassicProgramTest, testing::ValuesIn(runs(presentDayPrograms())), runName);
 
 }  // namespace

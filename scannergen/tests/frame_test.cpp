@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -153,10 +154,13 @@ TEST_F(FrameTest, MalformedArgumentsAreRefusedBeforeAnyFileIsCreated) {
       {{"-Cd", "-F"}, {"ZedEdod: full table and -Cd are mutually exclusive"}},
       {{"-bS"}, {"ZedEdod: -S flag must be given separately"}},
       {{"-bo"}, {"ZedEdod: -o flag must be given separately"}},
-      {{"-o", "out.c"}, {"ZedEdod: -o flag must be followed by the output file name"}},
       {{"-S"}, {"ZedEdod: -S flag must be followed by the skeleton file name"}},
       {{"-bq"}, {"ZedEdod: unknown flag 'q'"}},
-      {{"--help"}, {"ZedEdod: unknown flag '-'"}},
+      {{"--help"}, {"ZedEdod: unknown option --help"}},
+      {{"--header-file="}, {"ZedEdod: --header-file must be followed by = and the header file name"}},
+      {{"--header-file"}, {"ZedEdod: --header-file must be followed by = and the header file name"}},
+      {{"-sP"}, {"ZedEdod: -P flag must be given separately"}},
+      {{"-P1x"}, {"ZedEdod: -P prefix 1x is not a C identifier"}},
       {{"-bc"},
        {"ZedEdod: Assuming use of deprecated -c flag is really intended to be -C",
         "ZedEdod: -C flag must be given separately"}},
@@ -170,6 +174,139 @@ TEST_F(FrameTest, MalformedArgumentsAreRefusedBeforeAnyFileIsCreated) {
     EXPECT_FALSE(fs::exists("lex_yy.c"));
     EXPECT_FALSE(fs::exists("out.c"));
   }
+}
+
+TEST_F(FrameTest, PresentDayFlags) {
+  auto init = initialise({"-o", "out.c", "-P", "calc_", "--header-file=calc.h", "-8", "-7", "-Ssk", "x.l"});
+  ASSERT_EQ(init->exitStatus, -1) << testing::PrintToString(init->messages.lines());
+  const VeduDaviz::Options& o = init->run->options;
+  EXPECT_EQ(o.outputName, "out.c");
+  EXPECT_EQ(init->run->output->name(), "out.c");
+  EXPECT_EQ(o.prefix, "calc_");
+  EXPECT_EQ(o.headerFile, "calc.h");
+  EXPECT_EQ(o.charsetSize, 128);  // the last of -8 and -7
+
+  auto joined = initialise({"-Pxx", "-Ssk", "x.l"});
+  ASSERT_EQ(joined->exitStatus, -1);
+  EXPECT_EQ(joined->run->options.prefix, "xx");
+
+  int status = 0;
+  EXPECT_EQ(run({"-Ssk", "-o"}, &status), Lines{"ZedEdod: -o flag must be followed by the output file name"});
+  EXPECT_EQ(status, 1);
+}
+
+// %option words choose options before anything is written; a flag of the
+// command line wins over the word for the same option.
+TEST_F(FrameTest, OptionWordsChooseOptions) {
+  using VeduDaviz::Options;
+  struct Case {
+    std::string definitions;
+    std::vector<std::string> flags;
+    std::function<bool(const Options&)> holds;
+  };
+  const Case cases[] = {
+      {"%option full", {}, [](const Options& o) { return o.fullTable && !o.equivalenceClasses && !o.metaEquivalenceClasses; }},
+      {"%option fast", {}, [](const Options& o) { return o.fullSpeed && !o.equivalenceClasses; }},
+      {"%option full ecs", {}, [](const Options& o) { return o.fullTable && o.equivalenceClasses; }},
+      {"%option ecs", {}, [](const Options& o) { return o.equivalenceClasses && !o.metaEquivalenceClasses; }},
+      {"%option nometa-ecs", {}, [](const Options& o) { return o.equivalenceClasses && !o.metaEquivalenceClasses; }},
+      {"%option full", {"-Cem"}, [](const Options& o) { return !o.fullTable && o.metaEquivalenceClasses; }},
+      {"%option direct-code", {}, [](const Options& o) { return o.directCode && !o.metaEquivalenceClasses; }},
+      // The desktop program always gives a -C; direct code from the specification still counts.
+      {"%option direct-code", {"-Cem"}, [](const Options& o) { return o.directCode; }},
+      {"%option direct-code", {"-Cf"}, [](const Options& o) { return !o.directCode && o.fullTable; }},
+      {"%option nodirect-code", {"-Cd"}, [](const Options& o) { return o.directCode; }},
+      // Present-day specifications are 8-bit unless they or the command line say otherwise.
+      {"%option noyywrap", {}, [](const Options& o) { return o.charsetSize == 256; }},
+      {"%option 7bit", {}, [](const Options& o) { return o.charsetSize == 128; }},
+      {"%option 8bit", {"-7"}, [](const Options& o) { return o.charsetSize == 128; }},
+      {"%option noyywrap", {"-7"}, [](const Options& o) { return o.charsetSize == 128; }},
+      {"%option caseless", {}, [](const Options& o) { return o.caseInsensitive; }},
+      {"%option case-insensitive\n%option case-sensitive", {}, [](const Options& o) { return !o.caseInsensitive; }},
+      {"%option case-sensitive", {"-i"}, [](const Options& o) { return o.caseInsensitive; }},
+      {"%option always-interactive", {}, [](const Options& o) { return o.interactive; }},
+      {"%option interactive batch", {}, [](const Options& o) { return !o.interactive; }},
+      {"%option never-interactive", {"-I"}, [](const Options& o) { return o.interactive; }},
+      {"%option nodefault debug perf-report verbose backup", {},
+       [](const Options& o) {
+         return o.suppressDefaultRule && o.debug && o.performanceReport && o.statistics && o.backtrackReport;
+       }},
+      {"%option default nodebug", {"-s", "-d"}, [](const Options& o) { return o.suppressDefaultRule && o.debug; }},
+      {"%option noyywrap yylineno nowarn", {},
+       [](const Options& o) { return o.yywrap == Options::FromUse::kOff && o.countLines && !o.warnings; }},
+      {"%option yywrap", {}, [](const Options& o) { return o.yywrap == Options::FromUse::kOn; }},
+      {"%option reentrant stack main value-pointer", {},
+       [](const Options& o) {
+         return o.reentrant && o.stateStack && o.mainRoutine && o.valuePointer == Options::ValuePointer::kOn;
+       }},
+      {"%option novalue-pointer", {}, [](const Options& o) { return o.valuePointer == Options::ValuePointer::kOff; }},
+      {"%option prefix=\"calc_\" header-file=\"calc lex.h\" extra-type=\"struct state *\" outfile=c.c", {},
+       [](const Options& o) {
+         return o.prefix == "calc_" && o.headerFile == "calc lex.h" && o.extraType == "struct state *" &&
+                o.outputName == "c.c";
+       }},
+      {"%option prefix = pp", {}, [](const Options& o) { return o.prefix == "pp"; }},
+      {"%option prefix=pp outfile=c.c header-file=a.h", {"-Pqq", "-oq.c", "--header-file=q.h"},
+       [](const Options& o) { return o.prefix == "qq" && o.outputName == "q.c" && o.headerFile == "q.h"; }},
+      {"%option nounput noinput noyyget_text noyyalloc\n%option yyalloc", {},
+       [](const Options& o) {
+         return o.omittedRoutines == std::vector<std::string>{"unput", "input", "yyget_text"};
+       }},
+      // Words with a problem change nothing; the reader reports them.
+      {"%option prefix=1x debug=yes", {}, [](const Options& o) { return o.prefix == "yy" && !o.debug; }},
+      // Not a directive where the token layer reads code, a comment or a table.
+      {"%{\n%option full\n%}\n/* \n%option full\n*/\n  %option full\n%t\n%option full\n%t", {},
+       [](const Options& o) { return !o.fullTable && o.charsetSize == 128; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.definitions);
+    writeFile(dir_ / "o.l", c.definitions + "\n%%\na  ECHO;\n");
+    std::vector<std::string> args = c.flags;
+    args.insert(args.end(), {"-t", "-Ssk", "o.l"});
+    auto init = initialise(args);
+    ASSERT_EQ(init->exitStatus, -1) << testing::PrintToString(init->messages.lines());
+    EXPECT_TRUE(c.holds(init->run->options));
+  }
+}
+
+// The token layer tells what is wrong with a word at its line: an unknown word
+// is a warning and the run goes on; a word that cannot be taken fails the run.
+TEST_F(FrameTest, OptionWordProblemsAreReportedAtTheirLine) {
+  writeFile(dir_ / "o.l",
+            "%{\n%}\n%option noyywrap bridge-to-elsewhere\n%option NOYYWRAP\n%%\na  ECHO;\n");
+  int status = -1;
+  EXPECT_EQ(run({"-ou.c", "-Ssk", "o.l"}, &status),
+            Lines{"\"o.l\", line 3: warning - unknown %option word \"bridge-to-elsewhere\" ignored"});
+  EXPECT_EQ(status, 0);
+  fs::remove(dir_ / "u.c");
+
+  writeFile(dir_ / "o.l",
+            "%option c++ yyclass=\"Lexer\"\n%option prefix=1x\n%option debug=yes noprefix outfile\n"
+            "%option extra-type=\"int\n%option = x\n%%\na  ECHO;\n");
+  EXPECT_EQ(run({"-ou.c", "-Ssk", "o.l"}, &status),
+            (Lines{"\"o.l\", line 1: %option c++ is not supported: ZedEdod writes scanners in C, not C++ scanner classes",
+                   "\"o.l\", line 1: %option yyclass is not supported: ZedEdod writes scanners in C, not C++ scanner "
+                   "classes",
+                   "\"o.l\", line 2: %option prefix=\"1x\": the value is not a C identifier",
+                   "\"o.l\", line 3: %option debug takes no value",
+                   "\"o.l\", line 3: %option prefix cannot be turned off; it takes a value (prefix=...)",
+                   "\"o.l\", line 3: %option outfile needs a value (outfile=...)",
+                   "\"o.l\", line 4: %option extra-type: missing \" after the value",
+                   "\"o.l\", line 5: bad %option line at \"= x\""}));
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "u.c"));
+
+  // nowarn keeps the warnings of the specification quiet.
+  writeFile(dir_ / "o.l", "%option nowarn nosuch\n%%\n[a-z]+  ECHO;\nif  ECHO;\n");
+  EXPECT_EQ(run({"-ou.c", "-Ssk", "o.l"}, &status), Lines{});
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(FrameTest, StatisticsShowTheOptionsOfTheSpecification) {
+  writeFile(dir_ / "o.l", "%option full debug prefix=calc_\n%%\na  ECHO;\n");
+  const Lines lines = run({"-v", "-ou.c", "-Ssk", "o.l"});
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "  scanner options: -dv8 -Cf -Ssk -Pcalc_");
 }
 
 TEST_F(FrameTest, DeprecatedLowerCaseCIsTakenAsCompression) {

@@ -148,7 +148,7 @@ TEST(HelpDocumentsTest, ShipBesideTheProgramsAsUtf8GuidesOfTheirCommandLines) {
   const struct {
     const char* name;
     const char* synopsis;
-  } documents[] = {{"vavodido.txt", "vavodido [-dltvxy]"}, {"zededod.txt", "zededod [-bdfFiILnpstTv8]"}};
+  } documents[] = {{"vavodido.txt", "vavodido [-dltvxy]"}, {"zededod.txt", "zededod [-bdfFiILnpstTv78]"}};
   for (const auto& document : documents) {
     const std::string text = readFile(yarel::test::programDir() / document.name);
     EXPECT_TRUE(IsUtf8(text)) << document.name;

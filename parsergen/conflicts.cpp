@@ -95,6 +95,8 @@ class Resolver {
       } else if (tokenPrec > rulePrec) {
         log(s, rule, t, "shift");
         bitClear(ruleSet, t);
+      } else if (g_.sassoc[t] == kPrecedenceOnly) {
+        continue;  // left for the conflict count
       } else {
         const int assoc = g_.sassoc[t];
         if (assoc == kRightAssoc) log(s, rule, t, "shift");

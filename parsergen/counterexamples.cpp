@@ -967,6 +967,7 @@ const char* declarationOf(int assoc) {
     case kLeftAssoc: return "%left";
     case kRightAssoc: return "%right";
     case kNonAssoc: return "%nonassoc";
+    case kPrecedenceOnly: return "%precedence";
     default: return "%token";
   }
 }
@@ -1053,7 +1054,8 @@ Outcome Writer::outcome(const ConflictExplanation& conflict) const {
   for (int rule : conflict.rules) {
     const int rulePrec = g_.rprec[static_cast<std::size_t>(rule)];
     const int tokenPrec = g_.sprec[static_cast<std::size_t>(t)];
-    if (!shiftStands || rulePrec == 0 || tokenPrec == 0) {
+    if (!shiftStands || rulePrec == 0 || tokenPrec == 0 ||
+        (rulePrec == tokenPrec && g_.sassoc[static_cast<std::size_t>(t)] == kPrecedenceOnly)) {
       left.push_back(rule);
       continue;
     }

@@ -9,24 +9,24 @@
 #include <algorithm>
 #include <climits>
 
+#include "phases.h"
 #include "reader_internal.h"
 
 namespace VerezAdavo::reader {
 
 namespace {
 
-// Where copied text goes: one file, or two (the declarations text and, with -d,
-// the header file).
+// Where copied text goes: a file, and a copy kept for the header file.
 struct Sink {
   GenFile* first;
-  GenFile* second = nullptr;
+  std::string* second = nullptr;
   void put(int c) const {
     gf_putc(c, first);
-    if (second) gf_putc(c, second);
+    if (second) second->push_back(static_cast<char>(c));
   }
   void write(std::string_view text) const {
     first->write(text);
-    if (second) second->write(text);
+    if (second) second->append(text);
   }
 };
 
@@ -107,6 +107,9 @@ void Reader::read_declaration_section() {
       case Tok::kNonassoc:
         read_precedence_declaration(kNonAssoc);
         break;
+      case Tok::kPrecedence:
+        read_precedence_declaration(kPrecedenceOnly);
+        break;
       case Tok::kSemanticParser:
         // A second %semantic_parser changes nothing: the files are already in use.
         if (!semanticParser_) {
@@ -146,7 +149,7 @@ void Reader::copy_quoted(GenFile* out, int quote) {
 }
 
 // After "/*" (already copied): the comment text through "*/".
-void Reader::copy_comment_body(GenFile* out, GenFile* also, const char* unterminatedMessage) {
+void Reader::copy_comment_body(GenFile* out, std::string* also, const char* unterminatedMessage) {
   const Sink sink{out, also};
   int previous = 0;
   for (;;) {
@@ -163,7 +166,7 @@ void Reader::copy_comment_body(GenFile* out, GenFile* also, const char* untermin
 // returned unread, like the end of input. Nothing in it is a string, a brace or
 // a reference. In a "%{ %}" block (`inBlock`) a "%}" still ends the block: the
 // '%' is returned with the '}' left to be read.
-int Reader::copy_line_comment_body(GenFile* out, GenFile* also, bool inBlock) {
+int Reader::copy_line_comment_body(GenFile* out, std::string* also, bool inBlock) {
   const Sink sink{out, also};
   for (int c = getc();; c = getc()) {
     if (c == '\n' || c == -1) return c;
@@ -239,10 +242,27 @@ void Reader::read_token_declaration(SymbolClass give, SymbolClass refuse) {
   std::optional<std::string> tag;
   Tok previous = Tok::kEnd;
   Symbol* symbol = nullptr;
+  Symbol* aliasable = nullptr;  // the name just declared, which a string may follow
   while (peek_non_blank() != '%') {
-    const Tok t = next_token();
+    Tok t = next_token();
     if (t == Tok::kComma) continue;
     if (t == Tok::kSemicolon) return;
+    if (t == Tok::kString && aliasable) {
+      if (give != SymbolClass::kToken) run_.fatal_errorf("nonterminal %s cannot have an alias", aliasable->name.c_str());
+      if (aliasable->alias && *aliasable->alias != tokenText_)
+        run_.fatal_errorf("token %s has two aliases, %s and %s", aliasable->name.c_str(), aliasable->alias->c_str(),
+                          tokenText_.c_str());
+      if (aliasSymbol_ && aliasSymbol_ != aliasable)
+        run_.fatal_errorf("alias %s is given to both %s and %s", tokenText_.c_str(), aliasSymbol_->name.c_str(),
+                          aliasable->name.c_str());
+      aliasable->alias = tokenText_;
+      aliases_.emplace(tokenText_, aliasable);
+      aliasable = nullptr;
+      previous = t;
+      continue;
+    }
+    t = alias_as_identifier(t);
+    aliasable = nullptr;
     if (t == Tok::kTypeName) {
       tag = tokenText_;
     } else if (t == Tok::kIdentifier) {
@@ -253,8 +273,10 @@ void Reader::read_token_declaration(SymbolClass give, SymbolClass refuse) {
       else
         symbol->cls = give;
       give_tag(symbol, tag);
+      aliasable = symbol;
     } else if (t == Tok::kNumber && previous == Tok::kIdentifier) {
       set_user_number(symbol, numval_);
+      aliasable = symbol;
     } else {
       run_.fatal_error("invalid text in %%token or %%nterm declaration");
     }
@@ -266,7 +288,7 @@ void Reader::read_type_declaration() {
   if (next_token() != Tok::kTypeName) run_.fatal_error("ill-formed %%type declaration");
   const std::optional<std::string> tag = tokenText_;
   while (peek_non_blank() != '%') {
-    const Tok t = next_token();
+    const Tok t = next_symbol_token();
     if (t == Tok::kIdentifier)
       give_tag(symval_, tag);
     else if (t == Tok::kSemicolon)
@@ -282,11 +304,14 @@ void Reader::read_union_declaration() {
   unionSeen_ = true;
   codeInDeclarations_ = true;
   blockEndedMidLine_ = false;  // the union ends its line
+  unionStart_ = run_.declText->contents().size();
   if (run_.options.noLines)
     gf_putc('\n', run_.declText);
   else
     gf_printf(run_.declText, "\n#line %d \"%s\"\n", run_.lineno, run_.lineDirectiveName.c_str());
-  const Sink sink{run_.declText, run_.header};
+  // The header gets the union once the declarations are read, after what
+  // %code requires puts before it.
+  const Sink sink{run_.declText, &unionText_};
   sink.write("typedef union");
 
   int depth = 0;
@@ -356,7 +381,7 @@ void Reader::read_precedence_declaration(int assoc) {
   Tok previous = Tok::kEnd;
   Symbol* symbol = nullptr;
   while (peek_non_blank() != '%') {
-    const Tok t = next_token();
+    const Tok t = next_symbol_token();
     switch (t) {
       case Tok::kIdentifier:
         symbol = symval_;
@@ -383,6 +408,10 @@ void Reader::read_precedence_declaration(int assoc) {
     }
     previous = t;
   }
+}
+
+void Reader::write_code_blocks(GenFile* out, const std::vector<GrammarSettings::Code>& blocks) {
+  for (const GrammarSettings::Code& block : blocks) out->write(code_block_text(run_, block));
 }
 
 // "#define NAME user-number" for every named token (with %semantic_parser also
@@ -421,7 +450,7 @@ void Reader::number_symbols() {
       maxUserNumber = std::max(maxUserNumber, s.userNumber);
       s.number = tokenCounter++;
     }
-    g.tags[static_cast<std::size_t>(s.number)] = s.name;
+    g.tags[static_cast<std::size_t>(s.number)] = s.alias ? *s.alias : s.name;
     g.sprec[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.prec);
     g.sassoc[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.assoc);
     g.sprecLine[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.precLine);
@@ -449,6 +478,7 @@ void Reader::number_symbols() {
   if (run_.header) {
     write_token_definitions(run_.header);
     gf_printf(run_.header, "\nextern YYSTYPE yylval;\n");
+    write_code_blocks(run_.header, run_.settings.codeProvides);
     if (semanticParser_) {
       for (int n = ntokens_; n < nsyms_; ++n) {
         const std::string& name = g.tags[static_cast<std::size_t>(n)];

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "format.h"
+#include "phases.h"
 #include "reader_internal.h"
 
 namespace VerezAdavo::reader {
@@ -72,6 +73,7 @@ const Reader::Directive* Reader::find_directive(std::string_view word) {
   using Value = const DirectiveValue&;
   static constexpr Directive kDirectives[] = {
       {"define", Takes::kDefine, nullptr},
+      {"code", Takes::kDefine, nullptr},
       {"pure-parser", Takes::kNothing, [](Reader& r, Value) { r.pureParser_ = true; }},
       {"debug", Takes::kNothing, [](Reader& r, Value) { r.run_.options.debug = true; }},
       {"token-table", Takes::kNothing, [](Reader& r, Value) { r.run_.settings.tokenTable = true; }},
@@ -199,6 +201,47 @@ void Reader::read_define() {
   run_.settings.defines[name] = std::move(value);
 }
 
+// %code [QUALIFIER] {code}: the code goes where its qualifier says.
+//   requires  before the value and location types, in the parser file and the header
+//   provides  after the declarations, in the parser file and the header
+//   top       at the very top of the parser file
+//   (none)    in the parser file, after what the header holds
+void Reader::read_code() {
+  int c = skip_blanks();
+  std::string qualifier;
+  for (; isValueChar(c); c = getc()) qualifier.push_back(static_cast<char>(c));
+  ungetc();
+  if (skip_blanks() != '{') run_.fatal_error("%code needs {code}");
+  GrammarSettings::Code block;
+  block.line = run_.lineno;
+  block.text = read_braced_code();
+  GrammarSettings& settings = run_.settings;
+  if (qualifier.empty()) {
+    settings.code.push_back(std::move(block));
+  } else if (qualifier == "top") {
+    settings.codeTop.push_back(std::move(block));
+  } else if (qualifier == "provides") {
+    settings.codeProvides.push_back(std::move(block));
+  } else if (qualifier == "requires") {
+    const std::string text = code_block_text(run_, block);
+    requiresCode_ += text;
+    // In the parser file the types come from the union: the code goes before it.
+    codeInDeclarations_ = true;
+    if (unionSeen_ && run_.declText->kind() == GenFile::Kind::kMemory) {
+      std::string& decls = run_.declText->memoryText();
+      const std::string placed = unionStart_ > 0 && decls[unionStart_ - 1] != '\n' ? "\n" + text : text;
+      decls.insert(unionStart_, placed);
+      unionStart_ += placed.size();
+    } else {
+      if (blockEndedMidLine_) gf_putc('\n', run_.declText);
+      run_.declText->write(text);
+      blockEndedMidLine_ = false;
+    }
+  } else {
+    run_.fatal_errorf("unknown %%code qualifier `%s' (requires, provides or top, or none)", qualifier.c_str());
+  }
+}
+
 // A value after a directive's name: bare, "quoted" or {braced}; none when the
 // next thing is another directive or the end of the line's declaration. An '='
 // before it, as older grammars write it, is passed over.
@@ -305,7 +348,10 @@ std::string Reader::read_braced_code() {
 
 void Reader::read_directive(const Directive& directive) {
   if (directive.takes == Takes::kDefine) {
-    read_define();
+    if (directive.name == std::string_view("code"))
+      read_code();
+    else
+      read_define();
     return;
   }
   DirectiveValue value;

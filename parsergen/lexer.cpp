@@ -118,6 +118,8 @@ Tok Reader::next_token() {
       return Tok::kEnd;
     case '\'':
       return read_literal();
+    case '"':
+      return read_string();
     case '<':
       return read_type_tag();
     case ',':
@@ -243,6 +245,38 @@ Tok Reader::read_literal() {
   return Tok::kIdentifier;
 }
 
+// A string such as "+" or "<=": the alias of the token that declared it, kept
+// as written (quotes and escapes included), so that it reads as it did in the
+// grammar wherever it is shown.
+Tok Reader::read_string() {
+  tokenText_.clear();
+  tokenText_.push_back('"');
+  for (;;) {
+    int c = getc();
+    if (c == '\n' || c == -1) run_.fatal_error("unterminated string");
+    tokenText_.push_back(static_cast<char>(c));
+    if (c == '"') break;
+    if (c == '\\') {
+      c = getc();
+      if (c == '\n' || c == -1) run_.fatal_error("unterminated string");
+      tokenText_.push_back(static_cast<char>(c));
+    }
+  }
+  const auto found = aliases_.find(tokenText_);
+  aliasSymbol_ = found == aliases_.end() ? nullptr : found->second;
+  return Tok::kString;
+}
+
+// Where a symbol may stand, its alias may stand in its place once declared.
+Tok Reader::alias_as_identifier(Tok t) {
+  if (t != Tok::kString) return t;
+  if (!aliasSymbol_) run_.fatal_errorf("alias %s is used before a %%token declares it", tokenText_.c_str());
+  symval_ = aliasSymbol_;
+  return Tok::kIdentifier;
+}
+
+Tok Reader::next_symbol_token() { return alias_as_identifier(next_token()); }
+
 Tok Reader::read_type_tag() {
   tokenText_.clear();
   for (;;) {
@@ -296,6 +330,8 @@ Tok Reader::read_percent_keyword() {
       {"semantic_parser", Tok::kSemanticParser},
       {"pure_parser", Tok::kPureParser},
       {"prec", Tok::kPrec},
+      {"empty", Tok::kEmpty},
+      {"precedence", Tok::kPrecedence},
   };
   for (const Keyword& keyword : kKeywords)
     if (tokenText_ == keyword.word) return keyword.kind;

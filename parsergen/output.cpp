@@ -122,6 +122,13 @@ void appendWithLineBack(TextAppender& out, std::string_view text, std::size_t co
   out += text.substr(codeEnd);
 }
 
+// Blocks of %code, then a line directive back to the parser file.
+void writeCodeBlocks(const Run& run, TextAppender& out, const std::vector<GrammarSettings::Code>& blocks) {
+  if (blocks.empty()) return;
+  for (const GrammarSettings::Code& block : blocks) out += code_block_text(run, block);
+  if (!run.options.noLines) out.lineDirective(run.parserLineName);
+}
+
 // Writes the elements of a C array ten to a line: the header carries the first
 // element, each further one starts with a comma and every tenth with a line end.
 class ArrayWriter {
@@ -299,16 +306,33 @@ std::size_t expectedLength(const Run& run) {
 
 }  // namespace
 
+std::string code_block_text(const Run& run, const GrammarSettings::Code& block) {
+  std::string text;
+  if (!run.options.noLines)
+    text = "#line " + std::to_string(block.line) + " \"" + run.lineDirectiveName + "\"\n";
+  return text + block.text + "\n";
+}
+
 void write_parser_text(Run& run) {
   Grammar& g = run.grammar;
   Tables& tables = run.tables;
   // Straight into the table text, which is reserved once for all that follows.
   std::string& text = run.tableText->memoryText();
+  // %code top stands before everything, the title included.
+  if (!run.settings.codeTop.empty()) {
+    std::string top;
+    for (const GrammarSettings::Code& block : run.settings.codeTop) top += code_block_text(run, block);
+    if (!run.options.noLines) top += "#line " + std::to_string(std::count(top.begin(), top.end(), '\n') + 2) +
+                                     " \"" + run.parserLineName + "\"\n";
+    text.insert(0, top);
+  }
   text.reserve(text.size() + expectedLength(run));
   TextAppender out(text);
 
   // 1-4: declarations, trace switch, declarations header, standard includes.
   if (!g.semanticParser) appendWithLineBack(out, run.declText->contents(), run.declCodeEnd, run);
+  writeCodeBlocks(run, out, run.settings.codeProvides);
+  writeCodeBlocks(run, out, run.settings.code);
   if (run.options.debug) out += "#ifndef YYDEBUG\n#define YYDEBUG 1\n#endif\n\n";
   if (g.semanticParser) out += "#include \"" + run.declHeaderInclude + "\"\n";
   out += "#include <stdio.h>\n\n";

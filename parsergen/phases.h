@@ -78,5 +78,8 @@ std::string own_routine_declarations(Run& run);
 // output.cpp: the rule data, the parse tables, the skeleton copy and the rest
 // of the grammar.
 void write_parser_text(Run& run);
+// One block of %code as it stands in an output: a line directive naming its
+// place in the grammar (unless -l), the code, a line end.
+std::string code_block_text(const Run& run, const GrammarSettings::Code& block);
 
 }  // namespace VerezAdavo

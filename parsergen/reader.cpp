@@ -24,6 +24,17 @@ constexpr const char* kLocationType =
 
 Reader::Reader(Run& run) : run_(run), in_(run.grammarFile) {}
 
+// The header's share of the declarations: %code requires, then the union.
+void Reader::write_header_declarations() {
+  GenFile* header = run_.header;
+  if (!header) return;
+  header->write(requiresCode_);
+  if (!requiresCode_.empty() && !run_.options.noLines)
+    gf_printf(header, "#line %lld \"%s\"\n", static_cast<long long>(header->lineFeedsWritten() + 2),
+              yarel::escapedForLiteral(run_.headerFileName).c_str());
+  header->write(unionText_);
+}
+
 void Reader::write_location_type(GenFile* out) { out->write(kLocationType); }
 
 // The declarations text goes on with generated code (the location type, the
@@ -56,6 +67,7 @@ void Reader::read() {
 
   read_declaration_section();
   end_copied_declarations();
+  write_header_declarations();
   write_location_type(run_.declText);
 
   write_action_prologue(run_);

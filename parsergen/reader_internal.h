@@ -30,6 +30,9 @@ enum class SymbolClass : std::uint8_t { kUndecided = 0, kToken = 1, kNonterminal
 struct Symbol {
   std::string name;
   std::optional<std::string> tag;  // the value type given with <...>
+  // A token's alias ("+" for PLUS), as written with its quotes; its name in
+  // yytname, the report and messages about the grammar.
+  std::optional<std::string> alias;
   // While reading: a nonterminal's index among nonterminals; after numbering the
   // symbol number.
   int number = 0;
@@ -67,6 +70,9 @@ enum class Tok {
   kPureParser,
   kPrec,
   kDirective,  // a present-day directive; the reader's `directive_` says which
+  kString,     // "text": an alias; `aliasSymbol_` is its token when declared
+  kEmpty,      // %empty
+  kPrecedence, // %precedence
 };
 
 // One rule as read: its left-hand side, an optional %prec symbol and the
@@ -133,6 +139,9 @@ class Reader {
   void skip_line_comment_body();
   Tok read_identifier(int first);
   Tok read_literal();
+  Tok read_string();
+  Tok alias_as_identifier(Tok t);
+  Tok next_symbol_token();
   int read_literal_code();
   Tok read_type_tag();
   Tok read_percent_keyword();
@@ -142,8 +151,9 @@ class Reader {
   // declarations.cpp
   void copy_definition_block();
   void copy_quoted(GenFile* out, int quote);
-  void copy_comment_body(GenFile* out, GenFile* also, const char* unterminatedMessage);
-  int copy_line_comment_body(GenFile* out, GenFile* also, bool inBlock);
+  void copy_comment_body(GenFile* out, std::string* also, const char* unterminatedMessage);
+  int copy_line_comment_body(GenFile* out, std::string* also, bool inBlock);
+  void write_code_blocks(GenFile* out, const std::vector<GrammarSettings::Code>& blocks);
   void give_tag(Symbol* symbol, const std::optional<std::string>& tag);
   void set_user_number(Symbol* symbol, int number);
   void make_nonterminal(Symbol* symbol);
@@ -153,6 +163,7 @@ class Reader {
 
   // directives.cpp
   void read_define();
+  void read_code();
   DirectiveValue read_directive_value();
   std::string read_quoted_value();
   std::string read_braced_code();
@@ -172,6 +183,7 @@ class Reader {
   int copy_location_reference(GenFile* out, int stackOffset, bool inGuard);
   void write_location_type(GenFile* out);
   void end_copied_declarations();
+  void write_header_declarations();
 
   Run& run_;
   GenFile* in_;
@@ -188,6 +200,8 @@ class Reader {
   Symbol* symval_ = nullptr;
   int numval_ = 0;
   const Directive* directive_ = nullptr;  // with Tok::kDirective
+  Symbol* aliasSymbol_ = nullptr;          // with Tok::kString
+  std::map<std::string, Symbol*, std::less<>> aliases_;  // by the text as written, quotes included
   bool hasPushedBack_ = false;
   Tok pushedKind_ = Tok::kEnd;
   Symbol* pushedSymbol_ = nullptr;
@@ -197,6 +211,9 @@ class Reader {
   Symbol* startSymbol_ = nullptr;
   bool startSeen_ = false;
   bool unionSeen_ = false;
+  std::size_t unionStart_ = 0;     // where the union begins in the declarations text
+  std::string unionText_;          // the union as the header gets it
+  std::string requiresCode_;       // %code requires, as the header gets it
   bool semanticParser_ = false;
   bool pureParser_ = false;
   bool translationFlag_ = true;

@@ -55,7 +55,7 @@ Tok Reader::read_rules_type_declaration() {
   if (next_token() != Tok::kTypeName) run_.fatal_error("ill-formed %%type declaration");
   const std::optional<std::string> tag = tokenText_;
   for (;;) {
-    const Tok t = next_token();
+    const Tok t = next_symbol_token();
     if (t == Tok::kIdentifier)
       give_tag(symval_, tag);
     else if (t == Tok::kSemicolon)
@@ -114,8 +114,14 @@ Tok Reader::read_rule(Tok first) {
   bool actionLast = false;  // the previous element was an action
   int actions = 0;
   int positions = 0;
-  Tok t = next_token();
-  while (t == Tok::kIdentifier || t == Tok::kLeftBrace) {
+  int emptyLine = 0;  // where %empty marked the rule
+  Tok t = next_symbol_token();
+  while (t == Tok::kIdentifier || t == Tok::kLeftBrace || t == Tok::kEmpty) {
+    if (t == Tok::kEmpty) {
+      emptyLine = run_.lineno;
+      t = next_symbol_token();
+      continue;
+    }
     if (t == Tok::kIdentifier) {
       Symbol* symbol = symval_;
       const Tok following = next_token();
@@ -137,11 +143,14 @@ Tok Reader::read_rule(Tok first) {
       ++actions;
     }
     ++positions;
-    t = next_token();
+    t = next_symbol_token();
   }
+  if (emptyLine != 0 && firstRhs)
+    run_.message_printf("%s:%d:  warning:  %%empty on a rule that is not empty\n", run_.displayName.c_str(),
+                        emptyLine);
 
   if (t == Tok::kPrec) {
-    next_token();
+    next_symbol_token();
     current.precSym = symval_;
     t = next_token();
   }

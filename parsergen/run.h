@@ -106,13 +106,23 @@ struct GrammarSettings {
   bool tokenTable = false;    // %token-table, -k
   std::string requiredVersion;  // %require, accepted whatever it says
   int expectedReduceReduce = -1;  // %expect-rr; -1 when not given
+  // Code the grammar placed with %code: its text and the line it starts on.
+  struct Code {
+    std::string text;
+    int line = 0;
+  };
+  std::vector<Code> codeTop;       // %code top: the very top of the parser file
+  std::vector<Code> codeProvides;  // %code provides: after the declarations, also in the header
+  std::vector<Code> code;          // %code: in the parser file after what the header holds
   // %initial-action: code run once before the parser reads its first token.
   std::string initialAction;
   int initialActionLine = 0;
 };
 
 // Associativity values of symbols and rules.
-enum Assoc : std::int16_t { kNoAssoc = 0, kRightAssoc = 1, kLeftAssoc = 2, kNonAssoc = 3 };
+// kPrecedenceOnly (%precedence) ranks a token without saying how it groups
+// with itself: a conflict between equals stays a conflict.
+enum Assoc : std::int16_t { kNoAssoc = 0, kRightAssoc = 1, kLeftAssoc = 2, kNonAssoc = 3, kPrecedenceOnly = 4 };
 
 // The grammar tables: written by the reader, reduced in place by the reduction.
 // Symbols 0 .. ntokens-1 are tokens (0 = end of input "$", 1 = "error",

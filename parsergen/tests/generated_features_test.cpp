@@ -295,6 +295,99 @@ TEST_P(GeneratedFeatureTest, TraceUnderDashT) {
     EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
 }
 
+// Grammars in the present-day forms, one or two forms each: generated,
+// compiled, run on an input, their output compared.
+struct PresentDayCase {
+  const char* name;
+  std::string grammar;
+  std::vector<std::string> options;
+  const char* input;
+  const char* output;
+};
+
+// A scanner of one-character tokens, digits as NUM: enough for every case.
+const std::string kDigitScanner = R"(
+#include <ctype.h>
+int yylex(void)
+{
+  int c = getchar();
+  while (c == ' ' || c == '\n') c = getchar();
+  if (c == EOF) return 0;
+  if (isdigit(c)) { yylval.n = c - '0'; return NUM; }
+  return c;
+}
+void yyerror(const char *message) { printf("%s\n", message); }
+)";
+
+const PresentDayCase kPresentDayCases[] = {
+    {"aliases",
+     R"(%{
+#include <stdio.h>
+int yylex(void);
+void yyerror(const char *message);
+%}
+%union { int n; }
+%token <n> NUM 300 "number"
+%token PLUS 43 "plus", MINUS 45 "-";
+%left "plus" "-"
+%precedence NEG
+%type <n> e
+%%
+s: %empty { printf("start\n"); } | s e ';' { printf("%d\n", $2); } ;
+e: e "plus" e { $$ = $1 + $3; } | e "-" e { $$ = $1 - $3; } | "-" e %prec NEG { $$ = -$2; } | "number" ;
+%%
+)" + kDigitScanner + R"(
+int main(void)
+{
+  int result = yyparse();
+  printf("%s %s %d\n", yytname[YYTRANSLATE(NUM)], yytname[YYTRANSLATE(PLUS)], result);
+  return 0;
+}
+)",
+     {"-t"}, "1 + 2 - 3; - 4 + 9;\n-1-1;", "start\n0\n5\n-2\n\"number\" \"plus\" 0\n"},
+    {"code",
+     R"(%code top {
+#include <stdio.h>
+}
+%code requires { typedef struct { int value; } number; }
+%union { number n; }
+%code provides { int twice(int); }
+%code { static int sums; }
+%{
+int yylex(void);
+void yyerror(const char *message);
+%}
+%token <n> NUM
+%type <n> e
+%%
+s: e { printf("%d in %d sums, %d\n", $1.value, sums, twice($1.value)); } ;
+e: NUM | e '+' NUM { $$.value = $1.value + $3.value; ++sums; } ;
+%%
+#include <ctype.h>
+int twice(int n) { return 2 * n; }
+int yylex(void)
+{
+  int c = getchar();
+  while (c == ' ' || c == '\n') c = getchar();
+  if (c == EOF) return 0;
+  if (isdigit(c)) { yylval.n.value = c - '0'; return NUM; }
+  return c;
+}
+void yyerror(const char *message) { printf("%s\n", message); }
+int main(void) { return yyparse(); }
+)",
+     {}, "1 + 2 + 4", "7 in 2 sums, 14\n"},
+};
+
+TEST_P(GeneratedFeatureTest, PresentDayForms) {
+  for (const PresentDayCase& c : kPresentDayCases) {
+    Built built;
+    build(built, c.name, c.grammar, cxx(), c.options);
+    ASSERT_EQ(built.error, "") << c.name;
+    EXPECT_EQ(runProgram(built.dir.path(), c.name, c.input).output, c.output) << c.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, GeneratedFeatureTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Cxx" : "C"; });
 

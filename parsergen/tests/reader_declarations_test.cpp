@@ -198,6 +198,52 @@ TEST(ReaderDeclarations, DirectivesAndDefinesAreRecorded) {
   EXPECT_EQ(plain.settings.expectedReduceReduce, -1);
 }
 
+// %code requires goes before the value type and %code provides after the
+// declarations, in the header as in the parser file.
+TEST(ReaderDeclarations, CodeBlocksStandWhereTheirQualifierSays) {
+  const auto r = readGrammar(
+      "%{ int before; %}\n"
+      "%union { number n; }\n"
+      "%code requires { typedef int number; }\n"
+      "%code provides { void provided(void); }\n"
+      "%code { int plain; }\n"
+      "%token A\n%%\ns: A ;\n",
+      {"-d", "-l"});
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.decls,
+            " int before; \n typedef int number; \n\ntypedef union { number n; } YYSTYPE;\n"
+            "\n#ifndef YYLTYPE\ntypedef\n  struct yyltype\n   {\n      int timestamp;\n      int first_line;\n"
+            "      int first_column;\n      int last_line;\n      int last_column;\n      char *text;\n   }\n"
+            "  yyltype;\n\n#define YYLTYPE yyltype\n#endif\n\n");
+  EXPECT_EQ(r.header,
+            " typedef int number; \ntypedef union { number n; } YYSTYPE;\n#define\tA\t258\n\n\n"
+            "extern YYSTYPE yylval;\n void provided(void); \n");
+  ASSERT_EQ(r.settings.codeProvides.size(), 1u);
+  ASSERT_EQ(r.settings.code.size(), 1u);
+  EXPECT_EQ(r.settings.code[0].text, " int plain; ");
+  EXPECT_EQ(r.settings.code[0].line, 5);
+}
+
+// Aliases name their tokens in yytname and in the report; %empty warns when
+// the rule it marks is not empty; %precedence ranks without associativity.
+TEST(ReaderDeclarations, AliasesEmptyAndPrecedence) {
+  const auto r = readGrammar(
+      "%token PLUS \"+\" NUM 300 \"number\"\n"
+      "%precedence \"+\"\n"
+      "%type <x> \"number\"\n"
+      "%%\n"
+      "s: %empty | s \"+\" NUM | %empty s ;\n");
+  ASSERT_TRUE(r.completed()) << r.allMessages();
+  EXPECT_EQ(r.allMessages(), "g.y:5:  warning:  %empty on a rule that is not empty\n");
+  const auto& g = r.grammar;
+  EXPECT_EQ(g.tags[3], "\"+\"");
+  EXPECT_EQ(g.tags[4], "\"number\"");
+  EXPECT_EQ(g.sprec[3], 1);
+  EXPECT_EQ(g.sassoc[3], VerezAdavo::kPrecedenceOnly);
+  EXPECT_EQ(g.translations[300], 4);
+  EXPECT_NE(r.table.find("#define\tPLUS\t258\n#define\tNUM\t300\n"), std::string::npos);
+}
+
 TEST(ReaderDeclarations, NamesKeepTheirFirst1024Characters) {
   const std::string longName(2000, 'n');
   const auto r = readGrammar("%token " + longName + "\n%%\ns: " + longName + " ;\n");

@@ -105,6 +105,16 @@ TEST(ReaderErrors, PresentDayDirectives) {
        "%skeleton \"glr.c\" is not available: only deterministic parsers in C are generated"},
       {"%language \"Java\"", 1, "%language \"Java\" is not available: parsers are generated in C"},
       {"%token-", 1, "invalid text in %%token or %%nterm declaration"},
+      {"%code lexer { x }", 1, "unknown %code qualifier `lexer' (requires, provides or top, or none)"},
+      {"%code requires", 1, "%code needs {code}"},
+      {"\n%code top { \"x }\n", 2, "unterminated string"},
+      {"%left \"+\"\n%token PLUS \"+\"", 1, "alias \"+\" is used before a %token declares it"},
+      {"%token A \"a\" B \"a\"", 1, "alias \"a\" is given to both A and B"},
+      {"%token A \"a\"\n%token A \"b\"", 2, "token A has two aliases, \"a\" and \"b\""},
+      {"%nterm a \"a\"", 1, "nonterminal a cannot have an alias"},
+      {"%token A \"a", 1, "unterminated string"},
+      {"%token A\n%%\ns: A \"a\" ;", 3, "alias \"a\" is used before a %token declares it"},
+      {"%token A \"a\"\n%%\ns: A %prec \"b\" ;", 3, "alias \"b\" is used before a %token declares it"},
   };
   for (const ErrorCase& c : cases) expectFatal(c);
 }

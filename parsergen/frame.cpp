@@ -23,7 +23,7 @@ namespace VerezAdavo {
 
 namespace {
 
-constexpr const char* kOptionString = "yvdlto:b:a:h:s:xX:";
+constexpr const char* kOptionString = "yvdlto:b:a:h:s:xX:I:";
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "/\\:";
 #else
@@ -299,6 +299,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
           case 'a': options.hasA = true; options.aText = argument; break;
           case 'h': options.hasHairy = true; options.hairy = argument; break;
           case 's': options.hasSimple = true; options.simple = argument; break;
+          case 'I': options.includeDirs.push_back(argument); break;
           case 'X':
             options.explain = true;
             if (!parseBudget(argument, options.explainConflictMs, options.explainRunMs)) badBudget = argument;

@@ -2,6 +2,11 @@
 // Each takes the run, reads what earlier phases left in it and adds its own part.
 #pragma once
 
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "run.h"
 
 namespace VerezAdavo {
@@ -74,6 +79,21 @@ RoutineDeclaration find_routine_declaration(std::string_view code, std::string_v
 // What the parser file says before the skeleton about the grammar's own yyerror
 // and yylex: nothing when the grammar's code declares neither.
 std::string own_routine_declarations(Run& run);
+// The names `code` includes with #include "name", in order.
+std::vector<std::string> quoted_includes(std::string_view code);
+// The texts of the files that `code` includes with #include "..." and of the
+// files those include in turn, each file once (an include cycle ends where it
+// meets a file already read). A name is looked up beside the including file
+// (the code itself is in `directory`), then in `includeDirs`; a file that
+// cannot be read is left out.
+std::vector<std::string> read_included_code(const std::vector<std::string_view>& code,
+                                            const std::filesystem::path& directory,
+                                            const std::vector<std::string>& includeDirs);
+// `code` declares `name` as a type at file scope (typedef, or C++'s using).
+bool declares_type(std::string_view code, std::string_view name);
+// The "%{ %}" blocks of the grammar or the files they include declare `name`
+// as a type.
+bool program_declares_type(Run& run, std::string_view name);
 
 // output.cpp: the rule data, the parse tables, the skeleton copy and the rest
 // of the grammar.

@@ -8,6 +8,7 @@
 // turns the rule list into the Grammar tables every later phase reads.
 #include <string>
 
+#include "phases.h"
 #include "reader_internal.h"
 
 namespace VerezAdavo::reader {
@@ -356,7 +357,10 @@ void Reader::check_rules() {
   if (nsyms_ > kMaxTableSize)
     run_.fatal_errorf("too many symbols (tokens plus nonterminals); maximum %d", kMaxTableSize);
   if (nrules_ == 0) run_.fatal_error("no input grammar");
-  if (!unionSeen_) write_decl_and_header("#ifndef YYSTYPE\n#define YYSTYPE int\n#endif\n");
+  // A program that gives the value type itself (typedef union { ... } YYSTYPE;)
+  // gets no macro over it.
+  if (!unionSeen_ && !program_declares_type(run_, "YYSTYPE"))
+    write_decl_and_header("#ifndef YYSTYPE\n#define YYSTYPE int\n#endif\n");
   for (Symbol& s : symbols_) {
     if (s.cls != SymbolClass::kUndecided) continue;
     run_.message_printf("symbol %s used, not defined as token, and no rules for it\n", s.name.c_str());

@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ struct Options {
   bool explain = false;
   int explainConflictMs = 1000;
   int explainRunMs = 10000;
+  // -I: folders where the files the grammar's code includes with #include "..."
+  // are looked for after the including file's own folder.
+  std::vector<std::string> includeDirs;
 };
 
 // A value the grammar gave to a %define name or to a directive, as written:
@@ -431,6 +435,10 @@ class Run {
   // in the grammar file's contents. The output looks in them, and in the program
   // text after the second "%%", for the routines the parser calls.
   std::vector<std::pair<std::size_t, std::size_t>> definitionCode;
+  // The files those blocks include with #include "..." (nested includes too),
+  // read when first needed: the program declares its routines and its value
+  // type there as well.
+  std::optional<std::vector<std::string>> includedAhead;
   // Where, in the declarations text and in the action text, the grammar's code
   // ends and generated code follows: the output writes a line directive back to
   // the parser file there. npos when nothing was copied or with -l.

@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: vavodido [-dltvxy] [-X ms[,ms]] [-o parser-file] [-b x -a name-base] [-s simple-skeleton]\n"
-    "                [-h hairy-skeleton] grammar-file\n"
+    "                [-h hairy-skeleton] [-I folder] grammar-file\n"
     "  -o  name of the parser file (default: the grammar's name without .y, plus _tab.c)\n"
     "  -d  write the token definitions to a header file\n"
     "  -v  write the state report (.out)\n"
@@ -21,6 +21,8 @@ constexpr const char* kUsage =
     "  -s, -h  the simple and the hairy skeleton (default $VAVODIDO_SIMPLE and\n"
     "      $VAVODIDO_HAIRY, else $TEV or $INIT followed by /usr/lib/vavodido.sim (.hai),\n"
     "      else /usr/lib/vavodido.sim (.hai), else the skeletons shipped with vavodido)\n"
+    "  -I  look there too for the files the grammar's code includes with\n"
+    "      #include \"...\" (read for declarations of yyerror, yylex and YYSTYPE)\n"
     "  -version  print the generator's version banner\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"

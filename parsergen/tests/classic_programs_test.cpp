@@ -8,6 +8,7 @@
 // compiler's message about the code after it points there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -100,6 +101,37 @@ std::vector<Program> programs() {
        scanner + "void yyerror(const char *s) { printf(\"error: %s\\n\", s); } // it's ours\n" + kMain, true, {},
        "// NUM's value is an int\n%token NUM // the number's token\n", kInput, kOutput,
        "{ $$ = $1 + $3; // the sum's value, \" the\n }"},
+      // ---- declared in a header the grammar includes, found beside the grammar
+      // (a calculator language's proto.h), and beside that header when it
+      // includes another (a compiler's main.h in its own folder)
+      {"YyerrorInIncludedHeader", "#include \"proto.h\"\n",
+       scanner + "#include <stdarg.h>\nvoid yyerror(char *str, ...)\n{\n  va_list args;\n  va_start(args, str);\n"
+                 "  printf(\"error: \");\n  vprintf(str, args);\n  printf(\"\\n\");\n  va_end(args);\n}\n" +
+           kMain,
+       true, {{"proto.h", "#ifndef PROTO_H\n#define PROTO_H\n#include \"proto.h\" /* a cycle ends */\n"
+                          "void yyerror(char *str, ...);\n#endif\n"}}},
+      {"NestedHeaderInAFolder", "#include \"include/main.h\"\n",
+       "int yylex(void) { int c = next(); if (c >= '0' && c <= '9') { yylval = c - '0'; return NUM; } return c; }\n"
+       "int next(void) { int c; do c = getchar(); while (c == ' '); return c == EOF ? 0 : c; }\n"
+       "int yyerror(char *s) { return printf(\"error: %s\\n\", s); }\n" +
+           std::string(kMain),
+       true,
+       {{"include/main.h", "#include \"routines.h\"\n#if 0\n#include \"missing.h\" /* skipped */\n#endif\n"},
+        {"include/routines.h", "int next(void);\nint yyerror(char *s);\nint yylex(void);\n"},
+        // Looked up beside the including file first, as the compiler does.
+        {"routines.h", "/* not this one */\n"}}},
+      // ---- the value type given by the program as a type, with typed symbols
+      // and no %union
+      {"YystypeTypedef", "typedef union { int num; const char *name; } YYSTYPE;\n",
+       "int yylex(void)\n" + scannerBody("yylval.num") +
+           "void yyerror(const char *s) { printf(\"error: %s\\n\", s); }\n" + kMain,
+       true, {}, "%token <num> NUM\n%type <num> e\n"},
+      {"YystypeAndYyerrorInHeader", "#include \"main.h\"\n",
+       "int yylex(void)\n" + scannerBody("yylval.num") + "void yyerror(char *s) { printf(\"error: %s\\n\", s); }\n" +
+           kMain,
+       true, {{"main.h", "typedef union {\n  int num; // a number's value\n  char *text;\n} YYSTYPE;\n"
+                         "extern YYSTYPE yylval;\nvoid yyerror(char *s);\n"}},
+       "%token <num> NUM\n%type <num> e\n"},
       // ---- the older escape still works
       {"DeclaredMacroKept", "#define YYERROR_DECLARED\n#include \"err.h\"\n",
        scanner + "long yyerror(char *s) { return printf(\"error: %s\\n\", s); }\n" + kMain, true,
@@ -119,7 +151,10 @@ const char* const kClassicFlags =
 TEST_P(ClassicGrammarTest, BuildsAndRunsUnchanged) {
   const Program& program = GetParam();
   TempDir dir;
-  for (const auto& [name, contents] : program.files) yarel::test::writeFile(dir / name, contents);
+  for (const auto& [name, contents] : program.files) {
+    std::filesystem::create_directories((dir / name).parent_path());
+    yarel::test::writeFile(dir / name, contents);
+  }
   std::string grammar = calculator(program.prologue, program.program, program.declarations);
   if (!program.sumAction.empty()) {
     const std::string sum = "{ $$ = $1 + $3; }";

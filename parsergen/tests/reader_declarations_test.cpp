@@ -64,6 +64,24 @@ TEST(ReaderDeclarations, LineCommentsAnywhere) {
   EXPECT_EQ(r.actions, "\n  switch (yyn) {\n\ncase 1:\n{ yyval = 1; ;\n    break;}\n}\n");
 }
 
+// A program that gives YYSTYPE as a type of its own gets no macro over it, in
+// the declarations or in the header; a macro or a mere mention is no type.
+TEST(ReaderDeclarations, ProgramsOwnValueTypeGetsNoDefault) {
+  const std::pair<const char*, bool> cases[] = {
+      {"typedef union { int i; char *s; } YYSTYPE;", false},
+      {"#define YYSTYPE long", true},
+      {"/* typedef int YYSTYPE; */ int x;", true},
+  };
+  for (const auto& [block, defaulted] : cases) {
+    const std::string grammar = "%{\n" + std::string(block) + "\n%}\n%token <i> A\n%%\na: A ;\n";
+    const auto r = readGrammar(grammar, {"-l", "-d"});
+    ASSERT_TRUE(r.completed()) << grammar << r.allMessages();
+    EXPECT_EQ(r.decls, "\n" + std::string(block) + "\n" + kLocationType + (defaulted ? kDefaultStype : "")) << block;
+    EXPECT_EQ(r.header.find("#define YYSTYPE") != std::string::npos, defaulted) << block;
+    EXPECT_NE(r.header.find("extern YYSTYPE yylval;"), std::string::npos);
+  }
+}
+
 TEST(ReaderDeclarations, UnionBecomesTheValueTypeInDeclarationsAndHeader) {
   const std::string grammar =
       "%token A\n"

@@ -17,6 +17,9 @@
 //                                   operators) that counts its tokens by kind,
 //                                   over the same text;
 //   BM_TokenizeRe2c                 the same rules given to re2c.
+//   BM_ScanReentrant/<level>,       the counter and the tokenizer as reentrant
+//   BM_TokenizeReentrant/<level>    scanners (their state in a yyscan_t object),
+//                                   beside BM_Scan and BM_Tokenize of the level.
 //
 // The scans are timed by the processor time of the program (user and system),
 // which the load of other programs on the machine does not inflate. The re2c
@@ -286,6 +289,18 @@ double childSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The same specification as a reentrant scanner: its main makes the scanner
+// object, scans with it and frees it.
+std::string reentrant(std::string spec) {
+  const std::string loop = "while (yylex() != 0) { }";
+  const std::size_t at = spec.find(loop);
+  if (at != std::string::npos)
+    spec.replace(at, loop.size(),
+                 "yyscan_t scanner;\n    if (yylex_init(&scanner) != 0) return 1;\n"
+                 "    while (yylex(scanner) != 0) { }\n    yylex_destroy(scanner);");
+  return "%option reentrant\n" + spec;
+}
+
 // Runs `program` on the corpus, once per iteration, timed by the processor time
 // it took; the label shows the counts it printed.
 void scanWith(benchmark::State& state, const fs::path& program, const std::string& label = {}) {
@@ -303,12 +318,13 @@ void scanWith(benchmark::State& state, const fs::path& program, const std::strin
   state.SetLabel(label.empty() ? line : label + " " + line);
 }
 
-void BM_Scan(benchmark::State& state) {
+void scanCounter(benchmark::State& state, bool reentrantForm) {
   const int level = static_cast<int>(state.range(0));
-  const fs::path spec = scratch() / "counter.l";
-  writeText(spec, kCounter);
-  const fs::path source = scratch() / ("counter" + std::to_string(level) + ".c");
-  const fs::path program = scratch() / ("counter" + std::to_string(level));
+  const std::string name = std::string(reentrantForm ? "counter_reentrant" : "counter") + std::to_string(level);
+  const fs::path spec = scratch() / (name + ".l");
+  writeText(spec, reentrantForm ? reentrant(kCounter) : std::string(kCounter));
+  const fs::path source = scratch() / (name + ".c");
+  const fs::path program = scratch() / name;
   // 8-bit tables: the headers are not all ASCII.
   if (!generate(spec, source, {kLevels[level], "-8"}) || !compileC(source, program)) {
     state.SkipWithError("could not build the counter");
@@ -316,6 +332,7 @@ void BM_Scan(benchmark::State& state) {
   }
   scanWith(state, program, kLevels[level]);
 }
+void BM_Scan(benchmark::State& state) { scanCounter(state, false); }
 BENCHMARK(BM_Scan)->DenseRange(0, kDirect)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void scanWithLoop(benchmark::State& state, const char* name, const char* text) {
@@ -545,19 +562,28 @@ void scanWithRe2c(benchmark::State& state, const char* name, const std::string& 
 void BM_ScanRe2c(benchmark::State& state) { scanWithRe2c(state, "counter_re2c", re2cCounter()); }
 BENCHMARK(BM_ScanRe2c)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_Tokenize(benchmark::State& state) {
+void tokenize(benchmark::State& state, bool reentrantForm) {
   const int level = static_cast<int>(state.range(0));
-  const fs::path spec = scratch() / "tokenizer.l";
-  writeText(spec, tokenizerSpec());
-  const fs::path source = scratch() / ("tokenizer" + std::to_string(level) + ".c");
-  const fs::path program = scratch() / ("tokenizer" + std::to_string(level));
+  const std::string name = std::string(reentrantForm ? "tokenizer_reentrant" : "tokenizer") + std::to_string(level);
+  const fs::path spec = scratch() / (name + ".l");
+  writeText(spec, reentrantForm ? reentrant(tokenizerSpec()) : tokenizerSpec());
+  const fs::path source = scratch() / (name + ".c");
+  const fs::path program = scratch() / name;
   if (!generate(spec, source, {kLevels[level], "-8"}) || !compileC(source, program)) {
     state.SkipWithError("could not build the tokenizer");
     return;
   }
   scanWith(state, program, kLevels[level]);
 }
+void BM_Tokenize(benchmark::State& state) { tokenize(state, false); }
 BENCHMARK(BM_Tokenize)->Arg(kDirect)->Arg(5)->Arg(6)->Arg(0)->UseManualTime()->Iterations(3)->Unit(
+    benchmark::kMillisecond);
+
+// The reentrant forms of the counter and the tokenizer, beside the classic ones.
+void BM_ScanReentrant(benchmark::State& state) { scanCounter(state, true); }
+BENCHMARK(BM_ScanReentrant)->Arg(kDirect)->Arg(5)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_TokenizeReentrant(benchmark::State& state) { tokenize(state, true); }
+BENCHMARK(BM_TokenizeReentrant)->Arg(kDirect)->Arg(5)->Arg(0)->UseManualTime()->Iterations(3)->Unit(
     benchmark::kMillisecond);
 
 // A whole -Cd run on the tokenizer's specification.

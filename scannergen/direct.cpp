@@ -545,7 +545,8 @@ void DirectWriter::writePart(int part, const std::vector<int>& states) {
   bool reads = false;
   for (const int s : states) reads = reads || !deadEnd(s);
   text_ += format("\n/* States %d and on of the automaton. */\n", states.front());
-  text_ += format("static int yy_direct_part%d( YY_CHAR *yy_cp, yy_state_type yy_state )\n", part);
+  text_ += format("static int yy_direct_part%d( YY_CHAR *yy_cp, yy_state_type yy_state%s )\n", part,
+                  scanner_parameter(run_).c_str());
   line(1, "{");
   if (reads) line(1, "register int yy_c;");
   line(1, "register int yy_act;");
@@ -590,7 +591,8 @@ std::string DirectWriter::matching() {
     // until the match ends: with a rule found (yy_act above 0) or jammed.
     line(2, "for ( ; ; )");
     line(3, "{");
-    line(3, "yy_act = (*yy_direct_parts[yy_direct_part_of[yy_current_state]])( yy_cp, yy_current_state );");
+    line(3, format("yy_act = (*yy_direct_parts[yy_direct_part_of[yy_current_state]])( yy_cp, yy_current_state%s );",
+                   scanner_argument(run_).c_str()));
     line(3, "yy_cp = yy_direct_cp;");
     line(3, "if ( yy_act >= 0 )");
     line(4, "break;");
@@ -679,19 +681,22 @@ void DirectWriter::declarations() {
   // The matching code is made first: it decides which loop sets need a table.
   dfa_.directMatching = matching();
   if (!parts_.empty()) {
-    text_ += "/* The end of a match and the state to go on in, from the parts. */\n";
-    text_ += "static YY_CHAR *yy_direct_cp;\n";
-    text_ += "static yy_state_type yy_direct_state;\n";
+    // (A reentrant scanner keeps them in its object.)
+    if (!run_.form.reentrant) {
+      text_ += "/* The end of a match and the state to go on in, from the parts. */\n";
+      text_ += "static YY_CHAR *yy_direct_cp;\n";
+      text_ += "static yy_state_type yy_direct_state;\n";
+    }
     for (std::size_t part = 0; part < parts_.size(); ++part) writePart(static_cast<int>(part), parts_[part]);
-    text_ += format("\nstatic int (* const yy_direct_parts[%d])( YY_CHAR *, yy_state_type ) =\n    {\n",
-                    static_cast<int>(parts_.size()));
+    text_ += format("\nstatic int (* const yy_direct_parts[%d])( YY_CHAR *, yy_state_type%s ) =\n    {\n",
+                    static_cast<int>(parts_.size()), run_.form.reentrant ? ", yyscan_t" : "");
     for (std::size_t part = 0; part < parts_.size(); ++part) text_ += format("    yy_direct_part%d,\n", static_cast<int>(part));
     text_ += "    };\n";
     dfa_.directParts.swap(text_);
     text_.clear();
   }
 
-  run_.out("typedef int yy_state_type;\n");
+  if (!run_.form.reentrant) run_.out("typedef int yy_state_type;\n");  // else the scanner object's
   run_.outf("static const short int yy_accept[%d] =\n    {   0,\n", D_ + 1);
   for (int s = 1; s <= D_; ++s) run_.write_number(accepts(s));
   run_.data_end();
@@ -785,7 +790,7 @@ void keep_direct_row(Run& run, std::span<const int> row, int state) {
 void write_direct_declarations(Run& run) { DirectWriter(run).declarations(); }
 
 void write_direct_parts(Run& run) {
-  run.out(run.dfa.directParts);
+  code_text(run, run.dfa.directParts);
   run.dfa.directParts.clear();
 }
 
@@ -794,7 +799,7 @@ void write_direct_entry(Run& run) {
 }
 
 void write_direct_matching(Run& run) {
-  run.out(run.dfa.directMatching);
+  code_text(run, run.dfa.directMatching);
   run.dfa.directMatching.clear();
 }
 

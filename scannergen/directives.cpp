@@ -135,6 +135,10 @@ constexpr OptionWord kOptionWords[] = {
      [](const Change& c) {
        c.run.options.valuePointer = c.on ? Options::ValuePointer::kOn : Options::ValuePointer::kOff;
      }},
+    {"location-pointer", Takes::kSwitch,
+     [](const Change& c) {
+       c.run.options.locationPointer = c.on ? Options::ValuePointer::kOn : Options::ValuePointer::kOff;
+     }},
     {"stack", Takes::kSwitch, [](const Change& c) { c.run.options.stateStack = c.on; }},
     {"main", Takes::kSwitch, [](const Change& c) { c.run.options.mainRoutine = c.on; }},
     {"stdinit", Takes::kSwitch, ignore},

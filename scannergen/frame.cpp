@@ -333,7 +333,12 @@ void findRunTimeUses(Run& run) {
 }
 
 void readScannerSpecification(Run& run) {
-  run.skeleton_section_copy();
+  // The skeleton's first section has lines for the forms of the scanner, which
+  // the specification chooses: it is written once the specification is read,
+  // in front of what the reading wrote meanwhile.
+  const std::string firstSection = read_skeleton_section(run);
+  std::unique_ptr<GenFile> output = std::move(run.output);
+  run.output = std::make_unique<GenFile>(GenFile::Kind::kMemory, std::string());
   if (run.options.debug) run.out("#define ZEDEDOD_DEBUG\n");
   run.out(run.options.charsetSize == 256 ? "#define YY_CHAR unsigned char\n" : "#define YY_CHAR char\n");
   run.line_directive(*run.output);
@@ -343,6 +348,11 @@ void readScannerSpecification(Run& run) {
   }
   read_user_code(run);
   findRunTimeUses(run);
+  choose_scanner_form(run);
+  const std::unique_ptr<GenFile> read = std::move(run.output);
+  run.output = std::move(output);
+  write_skeleton_text(run, firstSection);
+  run.out(read->contents());
   make_equivalence_classes(run);
 }
 

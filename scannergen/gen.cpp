@@ -48,7 +48,7 @@ class ScannerWriter {
 
  private:
   // ---- Line writers. ----
-  void indent();
+  std::string indent() const;
   // Indentation, the text and a line end; a text that ends in a line end of its
   // own is followed by an empty line, as the inserts are defined.
   void line(std::string_view text);
@@ -102,22 +102,14 @@ class ScannerWriter {
   int level_ = 0;
 };
 
-void ScannerWriter::indent() {
+std::string ScannerWriter::indent() const {
   const int columns = level_ * 4;
-  run_.out(std::string(at(columns / 8), '\t'));
-  run_.out(std::string(at(columns % 8), ' '));
+  return std::string(at(columns / 8), '\t') + std::string(at(columns % 8), ' ');
 }
 
-void ScannerWriter::line(std::string_view text) {
-  indent();
-  run_.out(text);
-  run_.out("\n");
-}
+void ScannerWriter::line(std::string_view text) { code_text(run_, indent() + std::string(text) + "\n"); }
 
-void ScannerWriter::raw(std::string_view text) {
-  run_.out(text);
-  run_.out("\n");
-}
+void ScannerWriter::raw(std::string_view text) { code_text(run_, std::string(text) + "\n"); }
 
 void ScannerWriter::header(const char* type, const char* name, int size) {
   run_.outf("static const %s %s[%d] =\n    {   0,\n", type, name, size);
@@ -599,6 +591,8 @@ void ScannerWriter::fullSpeedTables() {
 
 void ScannerWriter::declarations() {
   run_.outf("#define YY_END_OF_BUFFER %d\n", R_ + 1);
+  // A reentrant scanner's object has named the state type already.
+  const bool reentrant = run_.form.reentrant;
   if (o_.directCode) {
     write_direct_declarations(run_);  // the state type, yy_accept and the step function
   } else if (o_.fullSpeed) {
@@ -607,8 +601,8 @@ void ScannerWriter::declarations() {
     line("short yy_verify;");
     line(c_.tableEnd + E_ + 1 > kShortLimit ? "long yy_nxt;" : "short yy_nxt;");
     line("};");
-    line(0, "typedef const struct yy_trans_info *yy_state_type;");
-  } else {
+    if (!reentrant) line(0, "typedef const struct yy_trans_info *yy_state_type;");
+  } else if (!reentrant) {
     line(0, "typedef int yy_state_type;");
   }
 
@@ -619,7 +613,8 @@ void ScannerWriter::declarations() {
   else if (!o_.directCode)
     compressedTables();
 
-  if (dfa_.backtrackingStates > 0) {
+  // The variables below are fields of a reentrant scanner's object.
+  if (dfa_.backtrackingStates > 0 && !reentrant) {
     line(0, "static yy_state_type yy_last_accepting_state;");
     line(0, "static YY_CHAR *yy_last_accepting_cpos;\n");
   }
@@ -632,8 +627,10 @@ void ScannerWriter::declarations() {
   }
 
   if (o_.debug) {
-    line(0, "extern int yy_zededod_debug;");
-    line(0, "int yy_zededod_debug = 1;\n");
+    if (!reentrant) {
+      line(0, "extern int yy_zededod_debug;");
+      line(0, "int yy_zededod_debug = 1;\n");
+    }
     int longest = 0;
     for (int r = 1; r < R_; ++r) longest = std::max(longest, run_.nfa.rule_line[at(r)]);
     header(longest > kShortLimit ? "long int" : "short int", "yy_rule_linenum", R_);
@@ -642,13 +639,17 @@ void ScannerWriter::declarations() {
   }
 
   if (run_.reject_used) {
-    raw("static yy_state_type yy_state_buf[YY_BUF_SIZE + 2], *yy_state_ptr;");
-    raw("static YY_CHAR *yy_full_match;");
-    raw("static int yy_lp;");
+    if (!reentrant) {
+      raw("static yy_state_type yy_state_buf[YY_BUF_SIZE + 2], *yy_state_ptr;");
+      raw("static YY_CHAR *yy_full_match;");
+      raw("static int yy_lp;");
+    }
     if (run_.var_trail_rules) {
-      raw("static int yy_looking_for_trail_begin = 0;");
-      raw("static int yy_full_lp;");
-      raw("static int *yy_full_state;");
+      if (!reentrant) {
+        raw("static int yy_looking_for_trail_begin = 0;");
+        raw("static int yy_full_lp;");
+        raw("static int *yy_full_state;");
+      }
       raw(format("#define YY_TRAILING_MASK 0x%x\n", kTrailingMark));
       raw(format("#define YY_TRAILING_HEAD_MASK 0x%x\n", kTrailingHeadMark));
     }
@@ -672,9 +673,11 @@ void ScannerWriter::declarations() {
   }
 
   if (run_.yymore_used) {
-    line(0, "static int yy_more_flag = 0;");
-    line(0, "static int yy_doing_yy_more = 0;");
-    line(0, "static int yy_more_len = 0;");
+    if (!reentrant) {
+      line(0, "static int yy_more_flag = 0;");
+      line(0, "static int yy_doing_yy_more = 0;");
+      line(0, "static int yy_more_len = 0;");
+    }
     line(0, "#define yymore() { yy_more_flag = 1; }");
     line(0, "#define YY_MORE_ADJ (yy_doing_yy_more ? yy_more_len : 0)");
   } else {
@@ -747,6 +750,11 @@ void ScannerWriter::write() {
   declarations();
   run_.skeleton_section_copy();  // 4
   run_.action_text_copy();       // the section-2 prolog
+  if (run_.form.pointer) {
+    // yylval and yylloc name what yylex() was given.
+    line(1, "yylval_r = yylval_param;");
+    if (run_.form.location) line(1, "yylloc_r = yylloc_param;");
+  }
   run_.skeleton_section_copy();  // 5
   yymoreSetup();
   run_.skeleton_section_copy();  // 6
@@ -781,6 +789,7 @@ void ScannerWriter::write() {
   run_.line_no = run_.userCodeLine;
   run_.line_directive(*run_.output);
   run_.out(run_.userCode);
+  write_scanner_header(run_);
 }
 
 }  // namespace

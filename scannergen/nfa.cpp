@@ -261,11 +261,14 @@ void close_rule(Run& run, int machine, bool variable, int head_len, int trail_le
     n.rule_kind[at(rule)] = 0;
     if (head_len > 0 || trail_len > 0) {
       // The match included the trailing context; give it back to the input.
-      actions.write("*yy_cp = yy_hold_char; /* undo effects of setting up yytext */\n");
+      // (A reentrant scanner's variables are its object's fields.)
+      const std::string scanner = run.options.reentrant ? "yyg->" : "";
+      actions.write("*yy_cp = " + scanner + "yy_hold_char; /* undo effects of setting up yytext */\n");
+      const std::string readPosition = scanner + "yy_c_buf_p = yy_cp";
       if (head_len > 0)
-        actions.write(yarel::format("%s = %s + %d;\n", "yy_c_buf_p = yy_cp", "yy_bp", head_len));
+        actions.write(yarel::format("%s = %s + %d;\n", readPosition.c_str(), "yy_bp", head_len));
       else
-        actions.write(yarel::format("%s -= %d;\n", "yy_c_buf_p = yy_cp", trail_len));
+        actions.write(yarel::format("%s -= %d;\n", readPosition.c_str(), trail_len));
       actions.write("YY_DO_BEFORE_ACTION; /* set up yytext again */\n");
     }
   }

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "format.h"
+#include "forms.h"
 #include "genfile.h"
 #include "helpers.h"
 #include "message_list.h"
@@ -86,6 +87,9 @@ struct Options {
   // scanner, or forced either way by an option word of our own.
   enum class ValuePointer { kFromUse, kOn, kOff };
   ValuePointer valuePointer = ValuePointer::kFromUse;
+  // With the value pointer: yylex also takes a pointer to the location, decided
+  // from the use of yylloc or forced either way.
+  ValuePointer locationPointer = ValuePointer::kFromUse;
   bool stateStack = false;    // yy_push_state, yy_pop_state, yy_top_state
   bool mainRoutine = false;   // a main() that calls yylex
   std::string prefix = "yy";  // the external names' prefix (yylex -> <prefix>lex, ...)
@@ -466,6 +470,7 @@ class Run {
   std::unique_ptr<GenFile> output;      // a memory file with -t
   std::unique_ptr<GenFile> skeleton;
   std::unique_ptr<GenFile> backtrack;   // "lex.bck" with -b
+  std::unique_ptr<GenFile> header;      // the header file, when the options name one
   std::unique_ptr<GenFile> actionText;  // memory: the action switch, spliced in later
 
   // ---- Reader state and feature flags. ----
@@ -490,6 +495,9 @@ class Run {
   // The rule just read ended in a '|' action: its action is the next rule's.
   bool pipe_action = false;
   Reader reader;
+
+  // The form of the scanner (forms.h), chosen once the specification is read.
+  ScannerForm form;
 
   // ---- Phase records. ----
   Nfa nfa;

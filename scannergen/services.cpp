@@ -132,7 +132,7 @@ void Run::finishOutput(int& status) {
 // Both outputs are known to be whole before either replaces its target; the
 // scanner, the result the user waits for, comes last.
 void Run::commitOutputs(int& status) {
-  for (GenFile* file : {backtrack.get(), output.get()}) {
+  for (GenFile* file : {backtrack.get(), header.get(), output.get()}) {
     if (status != 0 || !file || file->kind() != GenFile::Kind::kCreate) continue;
     if (!file->commit()) {
       message("%s: could not write %s: %s\n", programName.c_str(), file->name().c_str(), file->error().c_str());
@@ -154,6 +154,7 @@ void Run::end_run(int status) {
   if (status != 0) {
     // Nothing of a failed run replaces a file: the temporary files go.
     backtrack.reset();
+    header.reset();
     output.reset();
   }
   if (options.statistics) writeStatistics();
@@ -254,7 +255,7 @@ void Run::outf(const char* fmt, ...) {
   output->write(text);
 }
 
-void Run::skeleton_section_copy() { copy_section(*skeleton, *output); }
+void Run::skeleton_section_copy() { copy_skeleton_section(*this); }
 
 void Run::action_text_copy() { copy_section(*actionText, *output); }
 

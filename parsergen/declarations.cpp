@@ -478,6 +478,7 @@ void Reader::number_symbols() {
   if (run_.header) {
     write_token_definitions(run_.header);
     gf_printf(run_.header, "\nextern YYSTYPE yylval;\n");
+    write_present_day_header();
     write_code_blocks(run_.header, run_.settings.codeProvides);
     if (semanticParser_) {
       for (int n = ntokens_; n < nsyms_; ++n) {

@@ -75,6 +75,23 @@ const Reader::Directive* Reader::find_directive(std::string_view word) {
       {"define", Takes::kDefine, nullptr},
       {"code", Takes::kDefine, nullptr},
       {"pure-parser", Takes::kNothing, [](Reader& r, Value) { r.pureParser_ = true; }},
+      // The runtime of the parser: parameters, locations, destructors, printers,
+      // verbose messages (runtime_declarations.cpp reads the longer forms).
+      {"parse-param", Takes::kNothing,
+       [](Reader& r, Value) { r.read_params(r.run_.runtime.parseParams, "%parse-param"); }},
+      {"lex-param", Takes::kNothing, [](Reader& r, Value) { r.read_params(r.run_.runtime.lexParams, "%lex-param"); }},
+      {"param", Takes::kNothing,
+       [](Reader& r, Value) {
+         std::vector<Runtime::Param> params;
+         r.read_params(params, "%param");
+         Runtime& runtime = r.run_.runtime;
+         runtime.parseParams.insert(runtime.parseParams.end(), params.begin(), params.end());
+         runtime.lexParams.insert(runtime.lexParams.end(), params.begin(), params.end());
+       }},
+      {"locations", Takes::kNothing, [](Reader& r, Value) { r.run_.runtime.locations = true; }},
+      {"destructor", Takes::kNothing, [](Reader& r, Value) { r.read_symbol_code(r.destructors_, "%destructor"); }},
+      {"printer", Takes::kNothing, [](Reader& r, Value) { r.read_symbol_code(r.printers_, "%printer"); }},
+      {"error-verbose", Takes::kNothing, [](Reader& r, Value) { r.run_.runtime.verboseErrors = true; }},
       {"debug", Takes::kNothing, [](Reader& r, Value) { r.run_.options.debug = true; }},
       {"token-table", Takes::kNothing, [](Reader& r, Value) { r.run_.settings.tokenTable = true; }},
       {"require", Takes::kText, [](Reader& r, Value v) { r.run_.settings.requiredVersion = v.text; }},
@@ -128,14 +145,18 @@ void Reader::read_define() {
   using Value = const DirectiveValue&;
   static constexpr Row kRows[] = {
       {"api.pure", Accepts::kKeywords, "true|full|false",
-       [](Reader& r, Value v) { r.pureParser_ = v.text != "false"; }},
+       [](Reader& r, Value v) {
+         r.pureParser_ = v.text != "false";
+         r.run_.runtime.pureFull = v.text == "full";
+       }},
       {"api.prefix", Accepts::kText, nullptr,
        [](Reader& r, Value v) {
          r.run_.settings.namePrefix = v.text;
          r.run_.settings.prefixTypes = true;
        }},
       {"api.value.type", Accepts::kText, nullptr, nullptr},
-      {"api.location.type", Accepts::kText, nullptr, nullptr},
+      {"api.location.type", Accepts::kText, nullptr,
+       [](Reader& r, Value v) { r.run_.runtime.locationType = v.text; }},
       {"api.token.prefix", Accepts::kText, nullptr, nullptr},
       {"api.header.include", Accepts::kText, nullptr, nullptr},
       {"api.token.raw", Accepts::kBoolean, nullptr, nullptr},
@@ -144,7 +165,8 @@ void Reader::read_define() {
          if (v.text != "pull") r.run_.fatal_errorf("%%define api.push-pull %s: only pull parsers are generated",
                                                    v.text.c_str());
        }},
-      {"parse.error", Accepts::kKeywords, "simple|verbose|detailed", nullptr},
+      {"parse.error", Accepts::kKeywords, "simple|verbose|detailed",
+       [](Reader& r, Value v) { r.run_.runtime.verboseErrors = v.text != "simple"; }},
       {"parse.trace", Accepts::kBoolean, nullptr,
        [](Reader& r, Value v) {
          if (v.text == "true") r.run_.options.debug = true;
@@ -347,6 +369,9 @@ std::string Reader::read_braced_code() {
 }
 
 void Reader::read_directive(const Directive& directive) {
+  // A grammar that uses present-day directives gets the present-day runtime
+  // (%pure-parser is only the other spelling of %pure_parser).
+  if (std::string_view(directive.name) != "pure-parser") run_.runtime.presentDay = true;
   if (directive.takes == Takes::kDefine) {
     if (directive.name == std::string_view("code"))
       read_code();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,11 +221,24 @@ void writeRuleData(Run& run, int nstates, TextAppender& out) {
     out += "\n};\n";
   }
 
+  // The accessing symbol of each state tells a present-day parser what the
+  // values on its stack are, for their destructors and the trace.
+  if (run.runtime.presentDay) {
+    array.begin("\nstatic const short yystos[] = {     0");
+    for (int s = 1; s < nstates; ++s)
+      array.element(run.lookaheads.accessingSymbol[static_cast<std::size_t>(s)]);
+    out += "\n};\n";
+  }
+
+  // Verbose syntax error messages name the tokens also without the trace.
+  const bool namesAlways = run.runtime.verboseErrors;
   array.begin("\n#if YYDEBUG != 0\nstatic const short yyrline[] = { 0");
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rline[static_cast<std::size_t>(r)]);
-  array.begin("\n};\n\nstatic const char * const yytname[] = {     0");
+  array.begin(namesAlways ? "\n};\n#endif\n\nstatic const char * const yytname[] = {     0"
+                          : "\n};\n\nstatic const char * const yytname[] = {     0");
   for (int s = 1; s <= g.ntokens; ++s) array.raw(quotedName(g.tags[static_cast<std::size_t>(s)]));
-  array.begin("\n};\n#endif\n\nstatic const short yyr1[] = {     0");
+  array.begin(namesAlways ? "\n};\n\nstatic const short yyr1[] = {     0"
+                          : "\n};\n#endif\n\nstatic const short yyr1[] = {     0");
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rlhs[static_cast<std::size_t>(r)]);
   array.begin("\n};\n\nstatic const short yyr2[] = {     0");
   for (int r = 1; r <= g.nrules; ++r) {
@@ -242,42 +256,171 @@ void writeIntArray(TextAppender& out, const char* header, const std::vector<int>
   for (std::size_t i = first + 1; i < end; ++i) array.element(values[i]);
 }
 
+// The switch cases of yydestruct or of the trace's printer: each symbol's
+// code, after a line directive that names it in the grammar.
+std::string symbolCodeCases(const Run& run, std::vector<Runtime::SymbolCode> codes, const char* before) {
+  std::sort(codes.begin(), codes.end(), [](const auto& a, const auto& b) { return a.symbol < b.symbol; });
+  std::string text;
+  for (const Runtime::SymbolCode& code : codes) {
+    if (code.symbol < 0) continue;  // a useless nonterminal, gone from the tables
+    if (!text.empty()) text += '\n';
+    text += "    case " + std::to_string(code.symbol) + ":";
+    if (code.name.find("*/") == std::string::npos) text += " /* " + code.name + " */";
+    text += '\n';
+    text += before;
+    if (!run.options.noLines)
+      text += "#line " + std::to_string(code.line) + " \"" + run.lineDirectiveName + "\"\n";
+    text += "      " + code.code + "\n      break;";
+  }
+  return text;
+}
+
+// What the skeleton's present-day lines name with ${name}: the parameter lists
+// of the routines the parser defines and calls, and the code of destructors
+// and printers.
+std::map<std::string, std::string, std::less<>> skeletonInsertions(const Run& run) {
+  const Runtime& runtime = run.runtime;
+  const bool pure = run.grammar.pureParser;
+  std::string parseDeclarations, parseTail, parseNames, voids;
+  for (const Runtime::Param& param : runtime.parseParams) {
+    parseDeclarations += (parseDeclarations.empty() ? "" : ", ") + param.declaration;
+    parseTail += ", " + param.declaration;
+    parseNames += ", " + param.name;
+    voids += (voids.empty() ? "  (void) " : "\n  (void) ") + param.name + ";";
+  }
+  std::vector<std::string> lexFormals, lexActuals;
+  if (pure) {
+    lexFormals.push_back("YYSTYPE *");
+    lexActuals.push_back("&yylval");
+    if (runtime.locations) {
+      lexFormals.push_back("YYLTYPE *");
+      lexActuals.push_back("&yylloc");
+    }
+  }
+  for (const Runtime::Param& param : runtime.lexParams) {
+    lexFormals.push_back(param.declaration);
+    lexActuals.push_back(param.name);
+  }
+  const auto joined = [](const std::vector<std::string>& parts, const char* none) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text.empty() ? std::string(none) : text;
+  };
+  // A pure parser hands yyerror the location first; with `api.pure true` (or
+  // %pure-parser) only when yyerror takes parameters too, as such grammars
+  // were written.
+  const bool errorLocation = pure && runtime.locations && (runtime.pureFull || !runtime.parseParams.empty());
+  std::string errorFormals = errorLocation ? "YYLTYPE *, " : "";
+  std::string errorActuals = errorLocation ? "&yylloc, " : "";
+  for (const Runtime::Param& param : runtime.parseParams) {
+    errorFormals += param.declaration + ", ";
+    errorActuals += param.name + ", ";
+  }
+  return {
+      {"parse_formals", parseDeclarations.empty() ? "void" : parseDeclarations},
+      {"parse_formals_tail", parseTail},
+      {"param_actuals", parseNames},
+      {"param_voids", voids},
+      {"lex_formals", joined(lexFormals, "void")},
+      {"lex_actuals", joined(lexActuals, "")},
+      {"error_formals", errorFormals},
+      {"error_actuals", errorActuals},
+      {"destructor_cases", symbolCodeCases(run, runtime.destructors, "")},
+      {"printer_cases", symbolCodeCases(run, runtime.printers, "      fputs(\": \", yyo);\n")},
+  };
+}
+
 // The skeleton, line by line: with -l a line that starts with "#line" is left
 // empty; every '$' of a written line becomes the whole action text.
+//
+// Lines that begin with "%if NAME", "%if !NAME", "%elif NAME", "%else" and
+// "%endif" are the skeleton's own: they keep or drop the lines between them by
+// what the parser is (present: a present-day parser; destructors, printers:
+// the grammar declared some; verbose: verbose syntax error messages). A
+// classic grammar is none of these. In the lines of a present-day parser,
+// "${name}" stands for a text of the grammar's (skeletonInsertions).
 void copySkeleton(Run& run, TextAppender& out) {
-  static constexpr char kLine[] = "#line";
+  static constexpr std::string_view kLine = "#line";
+  const Runtime& runtime = run.runtime;
+  const auto holds = [&](std::string_view condition) {
+    const bool negated = !condition.empty() && condition[0] == '!';
+    if (negated) condition.remove_prefix(1);
+    bool value = false;
+    if (condition == "present") value = runtime.presentDay;
+    else if (condition == "destructors") value = runtime.presentDay && !runtime.destructors.empty();
+    else if (condition == "printers") value = runtime.presentDay && !runtime.printers.empty();
+    else if (condition == "verbose") value = runtime.presentDay && runtime.verboseErrors;
+    return value != negated;
+  };
+  const auto insertions = runtime.presentDay ? skeletonInsertions(run)
+                                             : std::map<std::string, std::string, std::less<>>();
   const std::string& actions = run.actionText->contents();
-  GenFile* skeleton = run.skeleton;
-  int c = gf_getc(skeleton);
-  while (c != -1) {
-    // At the start of a line.
-    if (run.options.noLines) {
-      int matched = 0;
-      while (matched < 5 && c == kLine[matched]) {
-        ++matched;
-        c = gf_getc(skeleton);
-      }
-      if (matched == 5) {
-        while (c != -1 && c != '\n') c = gf_getc(skeleton);
-        if (c == '\n') {
-          out += '\n';
-          c = gf_getc(skeleton);
-        }
+
+  // The open regions: whether the lines around each are written, and whether
+  // one of its branches was taken.
+  struct Region {
+    bool outerWrites;
+    bool taken;
+  };
+  std::vector<Region> regions;
+  bool writes = true;
+
+  const std::string& skeleton = run.skeleton->contents();
+  std::size_t at = run.skeleton->position();
+  while (at < skeleton.size()) {
+    const std::size_t lineEnd = skeleton.find('\n', at);
+    const bool ended = lineEnd != std::string::npos;
+    std::string_view line(skeleton.data() + at, (ended ? lineEnd : skeleton.size()) - at);
+    at = ended ? lineEnd + 1 : skeleton.size();
+
+    if (line.starts_with('%')) {
+      const std::size_t blank = line.find(' ');
+      const std::string_view word = line.substr(1, blank == std::string_view::npos ? line.size() - 1 : blank - 1);
+      const std::string_view argument = blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
+      if (word == "if") {
+        regions.push_back({writes, false});
+        writes = writes && holds(argument);
+        regions.back().taken = writes;
         continue;
       }
-      out += std::string_view(kLine, static_cast<std::size_t>(matched));
+      if (!regions.empty() && (word == "elif" || word == "else")) {
+        Region& region = regions.back();
+        writes = region.outerWrites && !region.taken && (word == "else" || holds(argument));
+        region.taken = region.taken || writes;
+        continue;
+      }
+      if (!regions.empty() && word == "endif") {
+        writes = regions.back().outerWrites;
+        regions.pop_back();
+        continue;
+      }
     }
-    while (c != -1 && c != '\n') {
-      if (c == '$')
-        appendWithLineBack(out, actions, run.actionCodeEnd, run);
-      else
-        out += static_cast<char>(c);
-      c = gf_getc(skeleton);
+    if (!writes) continue;
+
+    if (run.options.noLines && line.starts_with(kLine)) {
+      if (ended) out += '\n';
+      continue;
     }
-    if (c == '\n') {
-      out += '\n';
-      c = gf_getc(skeleton);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      if (line[i] != '$') {
+        out += line[i];
+        continue;
+      }
+      if (runtime.presentDay && i + 1 < line.size() && line[i + 1] == '{') {
+        const std::size_t close = line.find('}', i);
+        const auto found = close == std::string_view::npos ? insertions.end()
+                                                           : insertions.find(line.substr(i + 2, close - i - 2));
+        if (found != insertions.end()) {
+          out += found->second;
+          const bool code = found->first == "destructor_cases" || found->first == "printer_cases";
+          if (code && !found->second.empty() && !run.options.noLines) out.lineDirective(run.parserLineName);
+          i = close;
+          continue;
+        }
+      }
+      appendWithLineBack(out, actions, run.actionCodeEnd, run);
     }
+    if (ended) out += '\n';
   }
 }
 

@@ -68,17 +68,29 @@ void Reader::read() {
   read_declaration_section();
   end_copied_declarations();
   write_header_declarations();
+  locationTypeAt_ = run_.declText->contents().size();
   write_location_type(run_.declText);
+  locationTypeLength_ = run_.declText->contents().size() - locationTypeAt_;
 
   write_action_prologue(run_);
   if (semanticParser_) write_guard_prologue(run_);
   read_rules_section();
   check_rules();
-  if (locationsUsed_ && run_.header) write_location_type(run_.header);
+  finish_runtime();
+  const Runtime& runtime = run_.runtime;
+  const bool locations = runtime.presentDay ? runtime.locations : locationsUsed_;
+  if (locations && run_.header) {
+    if (runtime.presentDay)
+      run_.header->write(location_type_text());
+    else
+      write_location_type(run_.header);
+  }
   write_epilogues(run_, actionsCopied_, guardsCopied_);
-  if (locationsUsed_) gf_printf(run_.tableText, "#define YYLSP_NEEDED\n\n");
+  if (locations) gf_printf(run_.tableText, "#define YYLSP_NEEDED\n\n");
 
   number_symbols();
+  resolve_symbol_code(destructors_, "%destructor", run_.runtime.destructors);
+  resolve_symbol_code(printers_, "%printer", run_.runtime.printers);
   build_tables();
 
   Grammar& g = run_.grammar;

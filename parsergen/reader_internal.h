@@ -83,6 +83,32 @@ struct RuleRec {
   std::vector<Symbol*> rhs;
 };
 
+// Code of %destructor or %printer as read, in pieces: the value reference ($$,
+// with its explicit <type> if any) and the location reference (@$) are filled
+// in for each symbol the code is for, from that symbol's value type.
+struct SymbolCodeTemplate {
+  struct Piece {
+    enum class Kind { kText, kValue, kLocation } kind = Kind::kText;
+    std::string text;  // kText: the code; kValue: the explicit type, if any
+    bool explicitType = false;
+  };
+  std::vector<Piece> pieces;
+  int line = 0;  // of the code's opening brace
+};
+
+// What a %destructor or %printer is for: a symbol, or the symbols of a value
+// type ("<tag>"; "<*>" every typed symbol, "<>" every untyped one).
+struct SymbolCodeSelector {
+  Symbol* symbol = nullptr;
+  std::string tag;  // when symbol is null
+  int line = 0;
+};
+
+struct SymbolCodeDeclaration {
+  SymbolCodeTemplate code;
+  std::vector<SymbolCodeSelector> selectors;
+};
+
 constexpr int kMaxName = 1024;      // characters of a name that are kept
 constexpr int kMaxTypeName = 1023;  // longest type tag
 
@@ -124,6 +150,11 @@ class Reader {
   // The directive named `word` (after its '%'), or null when there is none.
   static const Directive* find_directive(std::string_view word);
   void read_directive(const Directive& directive);
+  // ---- runtime_declarations.cpp ----
+  // After the rules: the destructors and printers for each symbol, and the
+  // location type the parser's kind of locations asks for.
+  void finish_runtime();
+  void write_present_day_header();
 
   // ---- rules.cpp ----
   void read_rules_section();
@@ -185,6 +216,14 @@ class Reader {
   void end_copied_declarations();
   void write_header_declarations();
 
+  // runtime_declarations.cpp
+  void read_params(std::vector<Runtime::Param>& into, const char* directive);
+  void read_symbol_code(std::vector<SymbolCodeDeclaration>& into, const char* directive);
+  SymbolCodeTemplate read_symbol_code_template();
+  void resolve_symbol_code(const std::vector<SymbolCodeDeclaration>& declarations, const char* directive,
+                           std::vector<Runtime::SymbolCode>& into);
+  std::string location_type_text() const;
+
   Run& run_;
   GenFile* in_;
 
@@ -232,6 +271,13 @@ class Reader {
   bool blockEndedMidLine_ = false;  // the last text in the declarations
   bool actionsCopied_ = false;
   bool guardsCopied_ = false;
+  // Runtime declarations.
+  std::vector<SymbolCodeDeclaration> destructors_, printers_;
+  // Where in the declarations text the location type was written, and how
+  // long it is: a grammar found to be present-day only by its rules gets the
+  // present-day location type there instead.
+  std::size_t locationTypeAt_ = 0;
+  std::size_t locationTypeLength_ = 0;
   std::vector<std::int16_t> rline_{0};  // by allocated rule count; entry 0 unused
   int ntokens_ = 0;
 };

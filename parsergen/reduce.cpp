@@ -189,7 +189,7 @@ void renumberTable(std::vector<T>& table, const std::vector<std::int16_t>& map, 
 
 // Renumbers the nonterminals so that the useful ones are dense and in their old
 // order; entries of removed nonterminals (only inside useless rules) become -1.
-void removeUselessNonterminals(Grammar& g, const BitSet& reachable, int uselessNonterminals) {
+void removeUselessNonterminals(Grammar& g, Runtime& runtime, const BitSet& reachable, int uselessNonterminals) {
   std::vector<std::int16_t> map(static_cast<std::size_t>(g.nsyms), -1);
   int next = g.ntokens;
   for (int s = g.ntokens; s < g.nsyms; ++s)
@@ -209,6 +209,9 @@ void removeUselessNonterminals(Grammar& g, const BitSet& reachable, int uselessN
   for (std::size_t i = 0; i < g.ritem.size() && g.ritem[i] != 0; ++i)
     if (g.ritem[i] >= g.ntokens) g.ritem[i] = map[g.ritem[i]];
   g.startSymbol = map[g.startSymbol];
+  for (auto* codes : {&runtime.destructors, &runtime.printers})
+    for (Runtime::SymbolCode& code : *codes)
+      if (code.symbol >= g.ntokens) code.symbol = map[code.symbol];
   g.nsyms -= uselessNonterminals;
   g.nvars -= uselessNonterminals;
 }
@@ -240,7 +243,7 @@ void remove_useless(Run& run) {
   if (red.uselessRules > 0)
     for (int r = 1; r <= g.nrules; ++r)
       if (!sets.usefulRules.test(r)) g.rlhs[r] = -1;
-  if (red.uselessNonterminals > 0) removeUselessNonterminals(g, sets.reachable, red.uselessNonterminals);
+  if (red.uselessNonterminals > 0) removeUselessNonterminals(g, run.runtime, sets.reachable, red.uselessNonterminals);
 }
 
 }  // namespace VerezAdavo

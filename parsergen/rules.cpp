@@ -272,9 +272,15 @@ int Reader::copy_value_reference(GenFile* out, const RuleRec& rule, int stackOff
   run_.fatal_errorf("$%c is invalid", c);
 }
 
-// After '@': @n or @-n.
+// After '@': @n or @-n, or in an action @$, the location of the rule's result.
 int Reader::copy_location_reference(GenFile* out, int stackOffset, bool inGuard) {
   int c = getc();
+  if (c == '$' && !inGuard) {
+    gf_printf(out, "yyloc");
+    run_.runtime.locations = true;
+    run_.runtime.presentDay = true;
+    return getc();
+  }
   if (isDigit(c) || c == '-') {
     const bool negative = c == '-';
     if (negative) c = getc();

@@ -166,6 +166,38 @@ struct Grammar {
   std::vector<std::int16_t> translations;
 };
 
+// What a present-day grammar asks of the runtime of its parser: parameters of
+// yyparse, yylex and yyerror, locations, destructors and printers, verbose
+// syntax error messages. A grammar that asks for none of it (presentDay stays
+// false) gets the parser it always got, byte for byte; otherwise the skeleton's
+// present-day lines are written, filled in from here.
+struct Runtime {
+  bool presentDay = false;
+  // A declaration of a parameter as written, and the name it declares.
+  struct Param {
+    std::string declaration;
+    std::string name;
+  };
+  std::vector<Param> parseParams;  // yyparse's, handed on to yyerror
+  std::vector<Param> lexParams;    // handed to yylex
+  // yyerror gets the location (with locations, in a pure parser) also when no
+  // parse parameter is declared: `%define api.pure full`.
+  bool pureFull = false;
+  bool locations = false;     // %locations or @$ (or, in a present-day grammar, @N)
+  std::string locationType;   // api.location.type; empty: the default struct
+  bool verboseErrors = false;  // parse.error verbose or detailed, %error-verbose, YYERROR_VERBOSE
+  // The code of %destructor and %printer for one symbol, translated for its
+  // value type; each becomes a case of a switch on the symbol number.
+  struct SymbolCode {
+    int symbol = 0;  // follows the renumbering of the reduction; -1 when removed
+    std::string code;  // in braces
+    int line = 0;      // where the code stands in the grammar
+    std::string name;  // of the symbol
+  };
+  std::vector<SymbolCode> destructors;
+  std::vector<SymbolCode> printers;
+};
+
 // What the reduction leaves for the later phases and the report.
 struct Reduction {
   int uselessNonterminals = 0;
@@ -447,6 +479,7 @@ class Run {
 
   GrammarSettings settings;
   Grammar grammar;
+  Runtime runtime;
   Reduction reduction;
   Automaton automaton;
   Lookaheads lookaheads;

@@ -83,9 +83,16 @@ TEST(ReaderActions, EqualsSignBeforeBraceIntroducesAnAction) {
 }
 
 TEST(ReaderActions, LocationReferenceSetsTheFlagAndTheLocationTexts) {
-  const auto r = readGrammar("%%\ne: 'n' { @$; } ;\n", {"-d"});
-  EXPECT_EQ(r.code, 1) << "@$ is not a location reference";
+  const auto r = readGrammar("%%\ne: 'n' { @x; } ;\n", {"-d"});
+  EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.messages.back(), reader_test::errorAt(2, "invalid @-construct"));
+
+  // @$, the location of the result, makes a present-day parser.
+  const auto result = readGrammar("%%\ne: 'n' { x = @$; } ;\n", {"-l"});
+  ASSERT_TRUE(result.completed()) << result.allMessages();
+  EXPECT_EQ(actionBody(result), " x = yyloc; ");
+  EXPECT_TRUE(result.runtime.presentDay);
+  EXPECT_TRUE(result.runtime.locations);
 
   const auto used = readGrammar("%%\ne: 'n' { x = @1; } ;\n", {"-d"});
   ASSERT_TRUE(used.completed()) << used.allMessages();

@@ -24,6 +24,7 @@ struct ReadResult {
   VerezAdavo::Grammar grammar;
   VerezAdavo::GrammarSettings settings;
   VerezAdavo::Options options;  // as the grammar left them
+  VerezAdavo::Runtime runtime;
   std::string table;    // the parser text written so far
   std::string actions;  // the action text
   std::string decls;    // the declarations text (or the declarations header)
@@ -58,6 +59,7 @@ inline ReadResult readGrammar(const std::string& grammar, std::vector<std::strin
     result.grammar = run.grammar;
     result.settings = run.settings;
     result.options = run.options;
+    result.runtime = run.runtime;
     if (result.completed()) {
       result.table = run.tableText->contents();
       result.actions = run.actionText->contents();

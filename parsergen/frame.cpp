@@ -33,23 +33,24 @@ constexpr const char* kPathSeparators = "/";
 using yarel::format;
 using yarel::vformat;
 
-// "per-conflict[,per-run]" in milliseconds, each a whole number from 0 to a
-// day; false for anything else.
-bool parseBudget(const std::string& text, int& perConflict, int& perRun) {
-  constexpr long kMaxMs = 24L * 60 * 60 * 1000;
+// "per-conflict[,per-run]" in thousands of units of work, each a whole number
+// up to 86,400,000 (the bound of the milliseconds they once were, so every old
+// value still reads); false for anything else.
+bool parseBudget(const std::string& text, long long& perConflict, long long& perRun) {
+  constexpr long kMaxThousands = 24L * 60 * 60 * 1000;
   long values[2] = {0, 0};
   std::size_t i = 0;
   for (int k = 0; k < 2; ++k) {
     const std::size_t begin = i;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
       values[k] = values[k] * 10 + (text[i] - '0');
-      if (values[k] > kMaxMs) return false;
+      if (values[k] > kMaxThousands) return false;
       ++i;
     }
     if (i == begin) return false;
     if (i == text.size()) {
-      perConflict = static_cast<int>(values[0]);
-      if (k == 1) perRun = static_cast<int>(values[1]);
+      perConflict = values[0] * 1000LL;
+      if (k == 1) perRun = values[1] * 1000LL;
       return true;
     }
     if (k == 1 || text[i] != ',') return false;
@@ -255,6 +256,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
   const std::string& program = argv[0];
   std::vector<std::string> operands;
   std::optional<std::string> badBudget;
+  bool sawExplain = false;
 
   std::size_t i = 1;
   for (; i < argv.size(); ++i) {
@@ -302,7 +304,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
           case 'I': options.includeDirs.push_back(argument); break;
           case 'X':
             options.explain = true;
-            if (!parseBudget(argument, options.explainConflictMs, options.explainRunMs)) badBudget = argument;
+            if (!parseBudget(argument, options.explainConflictUnits, options.explainRunUnits)) badBudget = argument;
             break;
         }
         break;  // the argument took the rest of the entry
@@ -313,15 +315,19 @@ void Run::scanOptions(std::vector<std::string>& argv) {
         case 'd': options.defines = true; break;
         case 'l': options.noLines = true; break;
         case 't': options.debug = true; break;
-        case 'x': options.explain = true; break;
+        case 'x':
+          // A second x (-xx, -x -x) also explains what precedence settles.
+          if (sawExplain) options.explainSettled = true;
+          options.explain = sawExplain = true;
+          break;
       }
     }
   }
   for (; i < argv.size(); ++i) operands.push_back(argv[i]);
 
   if (badBudget)
-    fatal_errorf("invalid time budget `%s' for -X: milliseconds per conflict, optionally a comma and "
-                 "milliseconds per run",
+    fatal_errorf("invalid budget `%s' for -X: thousands of units of work per conflict, optionally a comma "
+                 "and thousands per run",
                  badBudget->c_str());
   if (operands.empty()) fatal_error("grammar file not specified");
   grammarFileName = operands[0];

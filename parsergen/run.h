@@ -53,6 +53,12 @@ constexpr int kFlag = -32768;         // YYFLAG: a vector without entries, or an
 constexpr const char* kProgramName = "VavOdido";
 constexpr const char* kVersion = "1.11";
 
+// The default budgets of the conflict explanations, in units of work (see
+// counterexamples.cpp): about a fifth of a second and five seconds on a
+// typical machine.
+constexpr long long kExplainConflictUnits = 200 * 1000LL;
+constexpr long long kExplainRunUnits = 5000 * 1000LL;
+
 struct Options {
   bool fixedNames = false;  // -y
   bool verbose = false;     // -v
@@ -68,11 +74,14 @@ struct Options {
   std::string hairy;
   bool hasSimple = false;  // -s
   std::string simple;
-  // -x: explain every conflict with example inputs; -X sets the time budgets of
-  // the search for ambiguous examples (and turns the explanations on too).
+  // -x: explain every conflict with example inputs; -xx also the conflicts that
+  // precedence settles (one -x gives those a line of the report). -X sets the
+  // budgets of the explanations in units of work (and turns them on too); a
+  // count of units, not a time, so that every run explains a grammar alike.
   bool explain = false;
-  int explainConflictMs = 1000;
-  int explainRunMs = 10000;
+  bool explainSettled = false;
+  long long explainConflictUnits = kExplainConflictUnits;
+  long long explainRunUnits = kExplainRunUnits;
   // -I: folders where the files the grammar's code includes with #include "..."
   // are looked for after the including file's own folder.
   std::vector<std::string> includeDirs;
@@ -323,6 +332,15 @@ struct Conflicts {
   int rrTotal = 0;
 };
 
+// One example of a conflict: its text with the conflict point marked, and its
+// derivation, bracketed.
+struct ConflictExample {
+  int choice = 0;  // kShiftChoice for the shift (or accepting), else the rule reduced
+  std::string text;
+  std::string derivation;
+};
+constexpr int kShiftChoice = -1;
+
 // One conflict (a state and a token on which a shift and a reduction, or two
 // reductions, are possible before precedence is applied), with the examples
 // that show it. Filled before resolution; the resolution is read afterwards.
@@ -333,20 +351,25 @@ struct ConflictExplanation {
   // The shift is the one on the end of input after the start symbol: the
   // parser would accept.
   bool accept = false;
-  std::vector<std::int16_t> rules;       // rules reducible on the token, ascending
-  std::string path;                      // symbols from the start, marker, token
+  std::vector<std::int16_t> rules;  // rules reducible on the token, ascending
+  // Precedence decides it whole; without -xx it is not searched, only named.
+  bool settled = false;
+  std::string path;  // symbols from the start, marker, token
   bool unifying = false;
   std::string form;  // with unifying: the sentential form with two derivations
-  // The example of the first and of the second choice: with unifying, only the
-  // derivations (of `form`); otherwise an example text and its derivation each.
-  std::string example[2];
-  std::string derivation[2];
-  bool ownPrefix = false;  // the second example needs a prefix of its own
-  std::string why;         // with !unifying: why no unifying example came out
+  // With unifying: the two choices that derive `form`, with their derivations.
+  // Otherwise one example for each choice: the shift (when there is one), then
+  // each reduction in rule order.
+  std::vector<ConflictExample> examples;
+  int shiftRule = 0;        // the rule of the shift item shown
+  bool ownPrefix = false;   // no two choices share one input to the conflict
+  std::string why;          // with !unifying: why no unifying example came out
+  long long work = 0;       // units of work spent on it (rounded up)
 };
 
 struct Explanations {
   std::vector<ConflictExplanation> conflicts;  // by state, then token
+  long long work = 0;                          // units of work spent in all
 };
 
 // One vector of the parse tables: the action row of a state (entries for
@@ -486,7 +509,8 @@ class Run {
   Conflicts conflicts;
   Explanations explanations;  // with -x
   Tables tables;
-  // The clock of the search budgets; tests put a clock of their own here.
+  // The clock of the explanations' last guard against a stalled machine (their
+  // budgets count work, not time); tests put a clock of their own here.
   std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
 
   // Frame steps, called in order by the main sequence.

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vavodido [-dltvxy] [-X ms[,ms]] [-o parser-file] [-b x -a name-base] [-s simple-skeleton]\n"
+    "usage: vavodido [-dltvxy] [-X units[,units]] [-o parser-file] [-b x -a name-base] [-s simple-skeleton]\n"
     "                [-h hairy-skeleton] [-I folder] grammar-file\n"
     "  -o  name of the parser file (default: the grammar's name without .y, plus _tab.c)\n"
     "  -d  write the token definitions to a header file\n"
@@ -15,9 +15,11 @@ constexpr const char* kUsage =
     "  -t  compile the parser's trace code (YYDEBUG)\n"
     "  -y  fixed output names (y_tab.c)\n"
     "  -x  explain every conflict: the items, an input that reaches it, and an\n"
-    "      ambiguous example where one is found (in the report and the messages)\n"
-    "  -X per-conflict[,per-run]  -x with other time budgets in milliseconds for\n"
-    "      the search of ambiguous examples (default 1000,10000)\n"
+    "      ambiguous example where one is found (in the report and the messages);\n"
+    "      a conflict that precedence settles gets one line in the report\n"
+    "  -xx as -x, and explain the conflicts that precedence settles in full\n"
+    "  -X per-conflict[,per-run]  -x with other budgets of work, in thousands of\n"
+    "      units (default 200,5000; a thousand units take about a millisecond)\n"
     "  -s, -h  the simple and the hairy skeleton (default $VAVODIDO_SIMPLE and\n"
     "      $VAVODIDO_HAIRY, else $TEV or $INIT followed by /usr/lib/vavodido.sim (.hai),\n"
     "      else /usr/lib/vavodido.sim (.hai), else the skeletons shipped with vavodido)\n"

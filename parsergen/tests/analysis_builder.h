@@ -273,10 +273,11 @@ struct AnalysisOptions {
   bool fixedNames = false;  // -y
   std::string displayName = "g.y";
   Until until = Until::kSummary;
-  bool explain = false;  // -x
-  int explainConflictMs = 1000;
-  int explainRunMs = 10000;
-  // The clock of the explanation budgets; the run's own when empty.
+  bool explain = false;         // -x
+  bool explainSettled = false;  // -xx
+  long long explainConflictUnits = VerezAdavo::kExplainConflictUnits;
+  long long explainRunUnits = VerezAdavo::kExplainRunUnits;
+  // The clock of the explanations' last guard; the run's own when empty.
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
@@ -290,8 +291,9 @@ inline std::unique_ptr<Analysis> analyse(Grammar grammar, const AnalysisOptions&
   run.options.verbose = options.verbose;
   run.options.fixedNames = options.fixedNames;
   run.options.explain = options.explain;
-  run.options.explainConflictMs = options.explainConflictMs;
-  run.options.explainRunMs = options.explainRunMs;
+  run.options.explainSettled = options.explainSettled;
+  run.options.explainConflictUnits = options.explainConflictUnits;
+  run.options.explainRunUnits = options.explainRunUnits;
   if (options.clock) run.clock = options.clock;
   if (options.verbose) run.report = run.open_file(GenFile::kMemory | GenFile::kText, {});
   run.grammar = std::move(grammar);

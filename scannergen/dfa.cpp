@@ -301,6 +301,7 @@ void DfaBuilder::listCharacterSet(const std::vector<bool>& set) {
 void DfaBuilder::report_backtracking(int state, const std::vector<int>& row) {
   if (accepting(state)) return;
   ++dfa_.backtrackingStates;
+  ++dfa_.nonAcceptingStates;
   if (!run_.options.backtrackReport) return;
   GenFile& file = *run_.backtrack;
   file.write(yarel::format("State #%d is non-accepting -\n", state));

@@ -239,6 +239,8 @@ void open_rule(Run& run) {
   }
   if (rule > kMaxRuleNumber) run.error_with_number("too many rules (> %d)!", kMaxRuleNumber);
   n.rule_line[at(rule)] = run.line_no;
+  // Until the rule's own action is read, pipe_action tells the previous one's.
+  n.ruleJoinsChain = run.pipe_action;
 }
 
 void close_rule(Run& run, int machine, bool variable, int head_len, int trail_len) {
@@ -263,6 +265,11 @@ void close_rule(Run& run, int machine, bool variable, int head_len, int trail_le
       // The match included the trailing context; give it back to the input.
       // (A reentrant scanner's variables are its object's fields.)
       const std::string scanner = run.options.reentrant ? "yyg->" : "";
+      // Earlier rules of a '|' chain fall through to here with a match of
+      // their own, which this rule's context length does not fit (cut short,
+      // it could even become empty and match again without end).
+      const bool chained = n.ruleJoinsChain;
+      if (chained) actions.write(yarel::format("if ( yy_act == %d ) /* not for the earlier rules of the '|' chain */\n{\n", rule));
       actions.write("*yy_cp = " + scanner + "yy_hold_char; /* undo effects of setting up yytext */\n");
       const std::string readPosition = scanner + "yy_c_buf_p = yy_cp";
       if (head_len > 0)
@@ -270,6 +277,7 @@ void close_rule(Run& run, int machine, bool variable, int head_len, int trail_le
       else
         actions.write(yarel::format("%s -= %d;\n", readPosition.c_str(), trail_len));
       actions.write("YY_DO_BEFORE_ACTION; /* set up yytext again */\n");
+      if (chained) actions.write("}\n");
     }
   }
   run.line_directive(actions);

@@ -201,6 +201,9 @@ struct Nfa {
   int ruleCapacity = 100;
   std::vector<int> rule_kind;  // per rule: 0 normal, 1 variable trailing context
   std::vector<int> rule_line;  // per rule: its source line
+  // The rule being read follows a '|' action: the cases of the earlier rules
+  // of the chain fall through into its case.
+  bool ruleJoinsChain = false;
 
   int epsilonStates = 0;
   int doubleEpsilonStates = 0;  // epsilon states given a second out-transition
@@ -294,7 +297,11 @@ struct Dfa {
   int hashCollisions = 0;
   int hashSaves = 0;
   int equalDfas = 0;
+  // The non-accepting states the construction found; the scanner writer adds
+  // one for compressed tables and direct code, which always keep the last
+  // accepting state.
   int backtrackingStates = 0;
+  int nonAcceptingStates = 0;  // as found, for the backtracking report
 
   std::vector<std::vector<int>> nfaSets;     // per state: its NFA states, ascending
   std::vector<int> setHash;                  // per state: the sum of its NFA states

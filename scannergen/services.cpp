@@ -101,12 +101,20 @@ std::string Run::copy_unsigned_string(std::string_view text) {
 
 void Run::finishBacktrackReport(int& status) {
   if (status != 0 || !options.backtrackReport || !backtrack || !backtrack->isOpen()) return;
-  if (dfa.backtrackingStates == 0)
+  if (options.directCode) {
+    // Direct code has no tables: it backs up from the states listed above
+    // and from no other.
+    if (dfa.nonAcceptingStates == 0)
+      backtrack->write("No backtracking.\n");
+    else
+      backtrack->write(format("%d backtracking (non-accepting) states.\n", dfa.nonAcceptingStates));
+  } else if (dfa.backtrackingStates == 0) {
     backtrack->write("No backtracking.\n");
-  else if (options.fullTable || options.fullSpeed)
+  } else if (options.fullTable || options.fullSpeed) {
     backtrack->write(format("%d backtracking (non-accepting) states.\n", dfa.backtrackingStates));
-  else
+  } else {
     backtrack->write("Compressed tables always backtrack.\n");
+  }
   if (!backtrack->close()) {
     message("%s: could not write %s: %s\n", programName.c_str(), kBacktrackReport, backtrack->error().c_str());
     status = 1;

@@ -222,6 +222,19 @@ std::vector<Program> programs() {
                   "int main(void) { while (yylex()) ; printf(\"end@%d\\n\", yylineno); return 0; }\n",
                   "a\nb /* x\ny\n*/ c \"s\nt\" d\n<p\nq> e\n\nf", "a@1 b@2 c@4 S5 d@5 T7 L6 p@6 q@7 >e@7 f@9 end@9\n"});
 
+  // ---- trailing context in a chain of '|' actions: each rule its own match
+  // (the program stops after 100 tokens: cut short, `c"` became an empty
+  // match without end)
+  list.push_back({"TrailingContextInAPipeChain",
+                  "%{\n#include <stdio.h>\n%}\n%%\n"
+                  "[a-z]+/\\\"  |\n"
+                  "\"->\"$       { printf(\"[%s]\", yytext); return 1; }\n"
+                  "[0-9]+   |\n"
+                  "x$       { printf(\"(%s)\", yytext); return 1; }\n"
+                  ".|\\n        { ECHO; return 1; }\n%%\n"
+                  "int main(void) { int n = 0; while (yylex() && ++n < 100) ; puts(\"END\"); return 0; }\n",
+                  "abc\" ->\n123 x\n", "[abc]\" [->]\n(123) (x)\nEND\n"});
+
   // ---- yymore() just before the end of the input: the kept text is dropped
   list.push_back({"YymoreAtTheEndThenAnEmptyMatch",
                   "%{\n#include <stdio.h>\n%}\n%%\nb\tyymore();\nx*\tprintf(\"<x*:%s>\", yytext);\n%%\n" +

@@ -308,6 +308,18 @@ const std::vector<FixedCase> kFixedCases = {
      "[0-9]+\tprintf(\"(%s)\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",
      "abcdefghijklmnopqrstuvwxyz 12345.678 99.x " + std::string(150, 'q') + " 1234567.\n",
      "<abcdefghijklmnopqrstuvwxyz> [12345.678] (99).<x> <" + std::string(150, 'q') + "> (1234567).\n", ""},
+    // Each rule of a '|' chain gives its own match: the fixed trailing
+    // context of a later rule (the line end of `x$`) is not taken from the
+    // match of an earlier one that falls through to its case. Taken, `abc`
+    // lost its `c`, and the `c"` left became an empty match without end
+    // (the program stops after 100 tokens).
+    {"TrailingContextInAPipeChain",
+     "%{\n#include <stdio.h>\n%}\n%%\n"
+     "[a-z]+/\\\"\t|\n\"->\"$\t{ printf(\"[%s]\", yytext); return 1; }\n"
+     "[0-9]+\t|\nx$\t{ printf(\"(%s)\", yytext); return 1; }\n"
+     ".|\\n\t{ ECHO; return 1; }\n%%\n"
+     "int main(void) { int n = 0; while (yylex() && ++n < 100) ; return 0; }\n",
+     "abc\" ->\n123 x\nab\"->\n", "[abc]\" [->]\n(123) (x)\n[ab]\"[->]\n", ""},
     {"MatchesEndingOnANul",
      "%{\n#include <stdio.h>\n%}\n%%\na\\0\tprintf(\"<a0>\");\nb\\0+\tprintf(\"<b0:%d>\", yyleng);\n"
      "[a-z]+\tprintf(\"<%s>\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",

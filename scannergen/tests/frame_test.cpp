@@ -488,6 +488,8 @@ TEST_F(FrameTest, BacktrackReportTrailer) {
       {{"-b"}, 3, "Compressed tables always backtrack.\n"},
       {{"-b", "-f"}, 3, "3 backtracking (non-accepting) states.\n"},
       {{"-b", "-F"}, 1, "1 backtracking (non-accepting) states.\n"},
+      {{"-b", "-Cd"}, 0, "No backtracking.\n"},
+      {{"-b", "-Cd"}, 2, "2 backtracking (non-accepting) states.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -495,6 +497,7 @@ TEST_F(FrameTest, BacktrackReportTrailer) {
     auto init = initialise(args);
     ASSERT_EQ(init->exitStatus, -1);
     init->run->dfa.backtrackingStates = c.states;
+    init->run->dfa.nonAcceptingStates = c.states;
     EXPECT_EQ(endRun(*init, 0), 0);
     EXPECT_EQ(readFile(dir_ / "lex.bck"), c.trailer);
   }

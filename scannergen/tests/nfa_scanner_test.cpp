@@ -127,8 +127,10 @@ TEST(NfaTablesTest, BacktrackingReport) {
     std::vector<std::string> options;
     std::string trailer;
   };
+  // Direct code has no tables: it backs up from the states listed, as full tables do.
   for (const Case& c : {Case{{"-b"}, "Compressed tables always backtrack.\n"},
-                        Case{{"-b", "-Cfe"}, "1 backtracking (non-accepting) states.\n"}}) {
+                        Case{{"-b", "-Cfe"}, "1 backtracking (non-accepting) states.\n"},
+                        Case{{"-b", "-Cd"}, "1 backtracking (non-accepting) states.\n"}}) {
     TempDir dir;
     SpecBuilder spec(dir.path(), c.options);
     spec.rule([&] { return spec.str("abc"); }, "return 1;");

@@ -157,7 +157,8 @@ TEST(RulePipeActions, FixedTrailingContextAfterAPipeBecomesVariable) {
   const Reading dollar = readSpecification("%%\na  |\nb$  x;\n", {"-L"});
   ASSERT_TRUE(dollar.succeeded());
   EXPECT_EQ(dollar.lines(), warning);
-  EXPECT_NE(dollar.actions.find("case 2:\n*yy_cp = yy_hold_char;"), std::string::npos);
+  // Rule 1 falls through to the case of rule 2, whose context is only its own.
+  EXPECT_NE(dollar.actions.find("case 2:\nif ( yy_act == 2 )"), std::string::npos);
   EXPECT_NE(dollar.actions.find("yy_c_buf_p = yy_cp -= 1;\n"), std::string::npos);
 
   // Already variable: nothing to warn about.

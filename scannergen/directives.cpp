@@ -1,12 +1,13 @@
 // The definitions section's directives that the output depends on from its first
-// line: `%option` lines. They are read ahead, before the output is begun, by a
+// line: `%option` lines and `%top` blocks. They are read ahead, before the output is begun, by a
 // look over the definitions section that finds them where the token layer will
 // find them (at a line start, outside code blocks, comments and %t tables); the
 // token layer reports what is wrong with them when it reaches their line.
 //
 // In:  the input files, the options of the command line.
-// Out: the options the words choose (Options), presentDaySpecification; the
-//      messages of the words (report_option_words, called by the token layer).
+// Out: the options the words choose (Options), the code of the %top blocks,
+//      presentDaySpecification; the messages of the words (report_option_words,
+//      called by the token layer).
 //
 // Every option word is a row of one table: its name, what it takes and what it
 // sets. A word the command line has decided already leaves the option as the
@@ -330,7 +331,8 @@ class DefinitionsLookahead {
     while (at < text.size()) {
       std::size_t end = text.find('\n', at);
       if (end == std::string_view::npos) end = text.size();
-      if (!readLine(text.substr(at, end - at))) return false;
+      ++line_;
+      if (!readLine(text.substr(at, end - at), end < text.size())) return false;
       at = end + 1;
     }
     return true;
@@ -339,7 +341,7 @@ class DefinitionsLookahead {
   bool foundDirective() const { return foundDirective_; }
 
  private:
-  enum class Place { kDeclarations, kCodeBlock, kComment, kTranslationTable };
+  enum class Place { kDeclarations, kCodeBlock, kComment, kTranslationTable, kTopBlock };
 
   static bool startsWith(std::string_view line, std::string_view prefix) {
     return line.size() >= prefix.size() && lowered(line.substr(0, prefix.size())) == prefix;
@@ -348,8 +350,11 @@ class DefinitionsLookahead {
   // `%t` and blanks: a translation table begins or ends.
   static bool isTableLine(std::string_view line) { return startsWith(line, "%t") && onlyBlanks(line.substr(2)); }
 
-  bool readLine(std::string_view line) {
+  bool readLine(std::string_view line, bool lineEnd) {
     switch (place_) {
+      case Place::kTopBlock:
+        takeTopCode(line, lineEnd);
+        return true;
       case Place::kCodeBlock:
         if (line.size() >= 2 && line[0] == '%' && line[1] == '}') place_ = Place::kDeclarations;
         return true;
@@ -374,8 +379,34 @@ class DefinitionsLookahead {
     } else if (startsWith(line, "%option") && (line.size() == 7 || isBlank(line[7]))) {
       presentDayForm();
       applyOptionWords(run_, read_option_words(line.substr(7)));
+    } else if (const std::size_t brace = top_block_brace(line)) {
+      presentDayForm();
+      place_ = Place::kTopBlock;
+      braces_ = CodeBraces();
+      run_.topBlocks.push_back({line_, ""});
+      // The code begins after the brace, on the next line when nothing follows it.
+      std::string_view rest = line.substr(brace + 1);
+      if (onlyBlanks(rest)) {
+        ++run_.topBlocks.back().line;
+        if (lineEnd) braces_.closes('\n');
+      } else {
+        takeTopCode(rest, lineEnd);
+      }
     }
     return true;
+  }
+
+  // Code of a %top block up to its closing brace.
+  void takeTopCode(std::string_view text, bool lineEnd) {
+    std::string& code = run_.topBlocks.back().code;
+    for (char c : text) {
+      if (braces_.closes(c)) {
+        place_ = Place::kDeclarations;
+        return;
+      }
+      code.push_back(c);
+    }
+    if (lineEnd && !braces_.closes('\n')) code.push_back('\n');
   }
 
   // The first present-day form sets the present-day defaults, which the words
@@ -387,11 +418,20 @@ class DefinitionsLookahead {
   }
 
   Run& run_;
+  int line_ = 0;
+  CodeBraces braces_;
   Place place_ = Place::kDeclarations;
   bool foundDirective_ = false;
 };
 
 }  // namespace
+
+std::size_t top_block_brace(std::string_view line) {
+  if (line.size() < 4 || lowered(line.substr(0, 4)) != "%top") return 0;
+  std::size_t at = 4;
+  while (at < line.size() && isBlank(line[at])) ++at;
+  return at < line.size() && line[at] == '{' ? at : 0;
+}
 
 bool read_directives_ahead(Run& run) {
   DefinitionsLookahead lookahead(run);

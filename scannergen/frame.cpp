@@ -319,7 +319,8 @@ namespace {
 // scanner declares: the program's yywrap() instead of the default, a line
 // counter only where yylineno is read (it costs time per token).
 void findRunTimeUses(Run& run) {
-  const std::string_view texts[] = {run.definitionsCode, run.actionText->contents(), run.userCode};
+  std::vector<std::string_view> texts = {run.definitionsCode, run.actionText->contents(), run.userCode};
+  for (const Run::TopBlock& block : run.topBlocks) texts.push_back(block.code);
   for (const std::string_view text : texts) {
     const CodeMention yywrap = find_identifier(text, "yywrap");
     run.yywrap_mentioned = run.yywrap_mentioned || yywrap.found;
@@ -351,6 +352,20 @@ void readScannerSpecification(Run& run) {
   choose_scanner_form(run);
   const std::unique_ptr<GenFile> read = std::move(run.output);
   run.output = std::move(output);
+  // The code of %top blocks comes before anything of ours.
+  for (const Run::TopBlock& block : run.topBlocks) {
+    const int line = run.line_no;
+    run.line_no = block.line;
+    run.line_directive(*run.output);
+    run.line_no = line;
+    run.out(block.code);
+    if (!block.code.empty() && block.code.back() != '\n') run.out("\n");
+  }
+  // What follows is ours again: the compiler names the scanner's own lines.
+  if (!run.topBlocks.empty() && run.options.lineDirectives) {
+    const std::size_t next = run.output->lineFeedsWritten() + 2;
+    run.outf("# line %zu \"%s\"\n", next, yarel::escapedForLiteral(run.options.outputName).c_str());
+  }
   write_skeleton_text(run, firstSection);
   run.out(read->contents());
   make_equivalence_classes(run);

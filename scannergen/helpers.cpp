@@ -18,6 +18,46 @@ bool all_upper(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
+bool CodeBraces::closes(char c) {
+  const char before = previous_;
+  previous_ = c;
+  switch (state_) {
+    case State::kString:
+    case State::kCharacter:
+      if (escaped_) {
+        escaped_ = false;
+      } else if (c == '\\') {
+        escaped_ = true;
+      } else if (c == (state_ == State::kString ? '"' : '\'') || c == '\n') {
+        state_ = State::kCode;
+      }
+      return false;
+    case State::kLineComment:
+      if (c == '\n') state_ = State::kCode;
+      return false;
+    case State::kBlockComment:
+      if (before == '*' && c == '/') {
+        state_ = State::kCode;
+        previous_ = 0;  // "*/*" does not open another comment
+      }
+      return false;
+    case State::kCode: break;
+  }
+  if (c == '"') state_ = State::kString;
+  if (c == '\'') state_ = State::kCharacter;
+  if (before == '/' && c == '/') state_ = State::kLineComment;
+  if (before == '/' && c == '*') {
+    state_ = State::kBlockComment;
+    previous_ = 0;  // "/*/" is not yet the end
+  }
+  if (c == '{') ++depth_;
+  if (c == '}') {
+    if (depth_ == 0) return true;
+    --depth_;
+  }
+  return false;
+}
+
 bool is_c_identifier(std::string_view text) {
   const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
   if (text.empty() || !letter(text[0])) return false;

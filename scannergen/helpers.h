@@ -47,6 +47,22 @@ struct CodeMention {
 };
 CodeMention find_identifier(std::string_view code, std::string_view name);
 
+// Finds the '}' that ends a block of C code begun by a '{' (a %top block):
+// braces count outside strings, character constants and comments.
+class CodeBraces {
+ public:
+  // Takes the next character after the opening brace; true when it is the
+  // brace that closes the block.
+  bool closes(char c);
+
+ private:
+  enum class State { kCode, kString, kCharacter, kLineComment, kBlockComment };
+  State state_ = State::kCode;
+  int depth_ = 0;
+  bool escaped_ = false;
+  char previous_ = 0;
+};
+
 // True for a C identifier: a letter or '_', then letters, digits and '_' (ASCII).
 bool is_c_identifier(std::string_view text);
 

@@ -24,14 +24,17 @@ int read_specification(Run& run);
 void read_user_code(Run& run);
 
 // ---------------------------------------------------------------------------
-// directives.cpp: the %option lines of the definitions section, read ahead of
-// the run (the output depends on them from its first line).
+// directives.cpp: the %option lines and %top blocks of the definitions section,
+// read ahead of the run (the output depends on them from its first line).
 
-// Reads the definitions section of the input files for %option lines and takes
-// the options their words choose where the command line has not chosen them.
-// True when the specification has such a line: it is written for the
-// present-day tools and gets their defaults (8-bit characters).
+// Reads the definitions section of the input files for %option lines, whose
+// words choose options where the command line has not chosen them, and %top
+// blocks, whose code it keeps for the top of the output (Run::topBlocks). True
+// when the specification has either: it is written for the present-day tools
+// and gets their defaults (8-bit characters).
 bool read_directives_ahead(Run& run);
+// A line that opens a %top block: the position of its '{', else 0.
+std::size_t top_block_brace(std::string_view line);
 
 // One word of a %option line.
 struct OptionSetting {
@@ -74,6 +77,11 @@ int find_class_text(const Run& run, std::string_view text);
 int new_class(Run& run);
 void class_add(Run& run, int cls, int ch);
 void negate_class(Run& run, int cls);
+// The classes a bracket class may name ([:alpha:], [:digit:], ...), numbered
+// from 1 (0: no such name), in the sense of the C locale.
+int named_class_number(std::string_view name);
+std::string_view named_class_name(int number);
+bool named_class_has(int number, int c);
 // The members of a class as they are stored (characters, or after
 // classes_to_ecs, class numbers).
 std::span<unsigned char> class_members(Run& run, int cls);

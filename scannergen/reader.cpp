@@ -65,6 +65,8 @@ enum Mode : int {
   kActionComment,    // a comment inside an action
   kActionString,     // a string inside an action
   kUserCode,         // section 3
+  kTopBlock,         // a %top block, whose code was written before the run
+  kScopeComment,     // a comment where a rule could begin inside a scope
 };
 
 // Every rule of every mode, in the order of their modes and, within a mode, in
@@ -75,7 +77,7 @@ enum Rule : int {
   // Definitions.
   kDefsIndentedCode, kDefsHashLine, kDefsCommentStart, kDefsInclusive, kDefsExclusive, kDefsCodeStart,
   kDefsBlank, kDefsSectionEnd, kDefsUsed, kDefsUnused, kDefsTableSize, kDefsIgnored, kDefsXlateStart,
-  kDefsOption, kDefsBadDirective, kDefsName, kDefsIdent, kDefsBlankLine, kDefsNewline, kDefsIllegal,
+  kDefsOption, kDefsTopStart, kDefsTopWithoutBrace, kDefsBadDirective, kDefsName, kDefsIdent, kDefsBlankLine, kDefsNewline, kDefsIllegal,
   // Section-1 comments.
   kCommentEnd, kCommentEndLine, kCommentText, kCommentStar, kCommentNewline,
   // Section-1 code.
@@ -95,14 +97,16 @@ enum Rule : int {
   kRulesBadBrace, kRulesDollar, kRulesBracedAction, kRulesPipeAction, kRulesAction, kRulesActionAtEnd,
   kRulesEmptyLine, kRulesEofMark, kRulesSectionEnd, kRulesBracket, kRulesNameRef, kRulesOperator,
   kRulesChar, kRulesNewline, kRulesEscape,
+  // Start-condition scopes and class operators.
+  kRulesScopeOpen, kRulesScopeClose, kRulesScopeIndent, kRulesScopeComment, kRulesClassOperator,
   // Start-condition lists.
-  kCondComma, kCondEnd, kCondEndBeforeCaret, kCondName, kCondBad,
+  kCondComma, kCondEnd, kCondEndBeforeCaret, kCondAll, kCondName, kCondBad,
   kCaretAfterCond,
   // Quoted strings.
   kQuotedChar, kQuotedEnd, kQuotedNewline, kQuotedEscape,
   // Bracket classes.
-  kClassCaret, kClassCaretBeforeDash, kClassFirstDash, kClassFirstChar, kClassFirstEscape,
-  kClassRange, kClassChar, kClassEnd, kClassEscape,
+  kClassCaret, kClassCaretBeforeDash, kClassFirstDash, kClassFirstChar, kClassFirstEscape, kClassFirstNamed,
+  kClassRange, kClassChar, kClassEnd, kClassEscape, kClassNamed,
   // Repetitions.
   kRepeatNumber, kRepeatComma, kRepeatEnd, kRepeatBad, kRepeatNewline,
   kBadBraceEnd, kBadBraceNewline,
@@ -117,6 +121,10 @@ enum Rule : int {
   kActionStringText, kActionStringEscape, kActionStringNewline, kActionStringEnd, kActionStringOther,
   // Section 3.
   kUserCodeLine,
+  // %top blocks.
+  kTopLine,
+  // Comments inside scopes.
+  kScopeCommentEnd, kScopeCommentText, kScopeCommentStar, kScopeCommentNewline,
 };
 
 // ---------------------------------------------------------------------------
@@ -264,6 +272,14 @@ Match matchDefs(const Lookahead& in) {
   // %option words, the whole line.
   if (bol && next == 'o' && in.word(1, "option") && (!isAny(in[7]) || isBlank(in[7])))
     m.offer(kDefsOption, in.lineWithEnd(7));
+  // %top{: the block's code is passed over line by line.
+  if (bol && next == 't' && in.word(1, "top")) {
+    const int brace = in.skipBlanks(4);
+    if (in[brace] == '{')
+      m.offer(kDefsTopStart, brace + 1);
+    else if (!isIdentChar(in[4]))
+      m.offer(kDefsTopWithoutBrace, in.lineWithEnd(4));
+  }
   // A negated class: the line end after the '%' belongs to it too.
   if (bol && next != kEnd && !isOneOf(next, "sxanpekotcru{}")) m.offer(kDefsBadDirective, in.skipBlanks(2));
   if (bol) m.offer(kDefsName, in.identEnd(0));
@@ -355,14 +371,25 @@ Match matchProlog(const Lookahead& in) {
   return m;
 }
 
-// `\[([^\\\]\n]|{escape})+\]`: the position after the closing bracket, or 0.
+// `\[:[a-z]+:\]` at `i`: a named class inside a bracket class; the position
+// after it, or `i`.
+int namedClassEnd(const Lookahead& in, int i) {
+  if (in[i] != '[' || in[i + 1] != ':') return i;
+  const int end = in.span(i + 2, [](int x) { return x >= 'a' && x <= 'z'; });
+  return end > i + 2 && in[end] == ':' && in[end + 1] == ']' ? end + 2 : i;
+}
+
+// `\[([^\\\]\n]|{escape}|\[:[a-z]+:\])+\]`: the position after the closing
+// bracket, or 0.
 int bracketEnd(const Lookahead& in) {
   if (in[0] != '[') return 0;
   int i = 1;
   for (;;) {
     const int c = in[i];
     if (c == ']') return i > 1 ? i + 1 : 0;
-    if (c == '\\') {
+    if (const int named = namedClassEnd(in, i); named > i) {
+      i = named;
+    } else if (c == '\\') {
       const int end = in.escapeEnd(i);
       if (end == i) return 0;
       i = end;
@@ -374,16 +401,45 @@ int bracketEnd(const Lookahead& in) {
   }
 }
 
-Match matchRules(const Lookahead& in) {
+// `<names>{` and blanks to the line end, where the names are start conditions or
+// `*` separated by commas: a line that opens a start-condition scope. The
+// position after its line end, or 0.
+int scopeOpenEnd(const Lookahead& in) {
+  if (in[0] != '<') return 0;
+  int i = 1;
+  for (;;) {
+    const int end = in[i] == '*' ? i + 1 : in.identEnd(i);
+    if (end == i) return 0;
+    i = end;
+    if (in[i] != ',') break;
+    ++i;
+  }
+  if (in[i] != '>' || in[i + 1] != '{') return 0;
+  i = in.skipBlanks(i + 2);
+  return in[i] == '\n' ? i + 1 : 0;
+}
+
+// Rule lines. Inside a start-condition scope (`scoped`) rules may be indented
+// and comments stand on lines of their own; a line of code there begins with %{.
+Match matchRules(const Lookahead& in, bool scoped) {
   Match m;
   const bool bol = in.lineStart();
   const int c = in[0];
   const int blanksEnd = in.skipBlanks(0);
   const bool blankLine = in[blanksEnd] == '\n';
   if (bol && blankLine) m.offer(kRulesBlankLine, blanksEnd + 1);
-  if (bol && isBlank(c)) m.offer(kRulesCodeStart, blanksEnd);
+  if (bol && isBlank(c)) m.offer(scoped ? kRulesScopeIndent : kRulesCodeStart, blanksEnd);
+  if (bol && c == '<') m.offer(kRulesScopeOpen, scopeOpenEnd(in));
+  if (bol && scoped && c == '}') {
+    const int end = in.skipBlanks(1);
+    if (in[end] == '\n') m.offer(kRulesScopeClose, end + 1);
+  }
+  if (bol && scoped && c == '/' && in[1] == '*') m.offer(kRulesScopeComment, 2);
+  if (c == '{' && (in[1] == '-' || in[1] == '+') && in[2] == '}') m.offer(kRulesClassOperator, 3);
   if (bol && c == '%' && in[1] == '{') m.offer(kRulesCodeStart, 2);
-  if (c == '<') m.offer(kRulesCondStart, 1);
+  // '<' opens a start-condition prefix only where a rule begins; inside a
+  // pattern it is a character like any other.
+  if (bol && c == '<') m.offer(kRulesCondStart, 1);
   if (bol && c == '^') m.offer(kRulesCaret, 1);
   if (c == '"') m.offer(kRulesQuote, 1);
   if (c == '{') {
@@ -424,6 +480,7 @@ Match matchCondList(const Lookahead& in) {
     m.offer(kCondEnd, 1);
     if (in[1] == '^') m.offer(kCondEndBeforeCaret, 2, 1);
   }
+  if (c == '*') m.offer(kCondAll, 1);
   m.offer(kCondName, in.identEnd(0));
   if (isAny(c)) m.offer(kCondBad, 1);
   return m;
@@ -456,6 +513,7 @@ Match matchClassFirst(const Lookahead& in) {
   if (c == '-') m.offer(kClassFirstDash, 1);
   if (isAny(c)) m.offer(kClassFirstChar, 1);
   m.offer(kClassFirstEscape, in.escapeEnd(0));
+  m.offer(kClassFirstNamed, namedClassEnd(in, 0));
   return m;
 }
 
@@ -466,6 +524,7 @@ Match matchClassBody(const Lookahead& in) {
   if (isAny(c) && c != ']') m.offer(kClassChar, 1);
   if (c == ']') m.offer(kClassEnd, 1);
   m.offer(kClassEscape, in.escapeEnd(0));
+  m.offer(kClassNamed, namedClassEnd(in, 0));
   return m;
 }
 
@@ -563,7 +622,30 @@ Match matchUserCode(const Lookahead& in) {
   return m;
 }
 
-Match matchInMode(int mode, const Lookahead& in) {
+// A line of a %top block.
+Match matchTopBlock(const Lookahead& in) {
+  Match m;
+  m.offer(kTopLine, in.lineWithEnd(0));
+  return m;
+}
+
+// A comment inside a scope: what follows it on its last line is read as the
+// start of a line.
+Match matchScopeComment(const Lookahead& in) {
+  Match m;
+  const int c = in[0];
+  if (c == '*' && in[1] == '/') {
+    const int end = in.skipBlanks(2);
+    m.offer(kScopeCommentEnd, in[end] == '\n' ? end + 1 : end);
+  }
+  m.offer(kScopeCommentText, in.span(0, [](int x) { return isAny(x) && x != '*'; }));
+  if (c == '*') m.offer(kScopeCommentStar, 1);
+  if (c == '\n') m.offer(kScopeCommentNewline, 1);
+  return m;
+}
+
+Match matchInMode(const Reader& r, const Lookahead& in) {
+  const int mode = r.mode;
   switch (mode) {
     case kDefs: return matchDefs(in);
     case kComment: return matchComment(in);
@@ -573,7 +655,7 @@ Match matchInMode(int mode, const Lookahead& in) {
     case kUsageList: return matchUsageList(in);
     case kXlateTable: return matchXlateTable(in);
     case kProlog: return matchProlog(in);
-    case kRules: return matchRules(in);
+    case kRules: return matchRules(in, !r.scopes.empty());
     case kCondList: return matchCondList(in);
     case kCaretAfterList: return matchCaretAfterList(in);
     case kQuoted: return matchQuoted(in);
@@ -587,6 +669,8 @@ Match matchInMode(int mode, const Lookahead& in) {
     case kActionComment: return matchActionComment(in);
     case kActionString: return matchActionString(in);
     case kUserCode: return matchUserCode(in);
+    case kTopBlock: return matchTopBlock(in);
+    case kScopeComment: return matchScopeComment(in);
     default: return Match{};
   }
 }
@@ -595,6 +679,26 @@ Match matchInMode(int mode, const Lookahead& in) {
 // Input, push-back and the actions
 
 constexpr int kNoToken = -1;
+
+// The rules whose match begins a rule line (a pattern, a prefix, <<EOF>>).
+bool beginsRuleLine(Rule rule) {
+  switch (rule) {
+    case kRulesCondStart:
+    case kRulesCaret:
+    case kRulesQuote:
+    case kRulesRepeatStart:
+    case kRulesBadBrace:
+    case kRulesDollar:
+    case kRulesEofMark:
+    case kRulesBracket:
+    case kRulesNameRef:
+    case kRulesOperator:
+    case kRulesChar:
+    case kRulesEscape:
+    case kRulesClassOperator: return true;
+    default: return false;
+  }
+}
 
 // A position of the input where no rule of the mode matches, an overlong token
 // or push-back: the message, positioned, and the end of the run.
@@ -626,9 +730,17 @@ class TokenLayer {
       }
       const Match m = matchToken();
       if (m.rule == kNoRule) fatalStop(run_, "zededod scanner jammed");
+      // A rule line inside a scope begins with the scope's conditions.
+      if (r_.mode == kRules && !r_.scopes.empty() && r_.atLineStart && !r_.scopeGiven && beginsRuleLine(m.rule)) {
+        r_.scopeGiven = true;
+        return Token::kScope;
+      }
       const std::string_view text(r_.buffer.data() + r_.bufferStart, static_cast<std::size_t>(m.consumed));
       r_.bufferStart += m.consumed;
-      if (m.consumed > 0) r_.atLineStart = text.back() == '\n';
+      if (m.consumed > 0) {
+        r_.atLineStart = text.back() == '\n';
+        if (r_.atLineStart) r_.scopeGiven = false;
+      }
       const int token = act(m.rule, text, value);
       if (token != kNoToken) return token;
     }
@@ -642,7 +754,7 @@ class TokenLayer {
       try {
         const Lookahead in(r_.buffer.data() + r_.bufferStart, r_.bufferEnd - r_.bufferStart, moreInFile(),
                            r_.atLineStart);
-        return matchInMode(r_.mode, in);
+        return matchInMode(r_, in);
       } catch (const NeedMore&) {
         refill();
       }
@@ -695,8 +807,73 @@ class TokenLayer {
       run_.actionText->write("%% end of prolog\n");
     } else if (r_.mode == kActionText || r_.mode == kActionComment || r_.mode == kActionString) {
       run_.report_syntax_error("EOF encountered inside an action");
+    } else if (r_.mode == kTopBlock) {
+      run_.report_syntax_error("EOF encountered inside a %top block");
+    } else if (r_.mode == kScopeComment) {
+      run_.report_syntax_error("EOF encountered inside a comment");
     }
+    closeScopesAtEnd();
     return Token::kEndOfInput;
+  }
+
+  // The rules of section 2 end with every scope closed; each one left open is
+  // reported at the line that opened it.
+  void closeScopesAtEnd() {
+    const int line = run_.line_no;
+    for (const Reader::Scope& scope : r_.scopes) {
+      run_.line_no = scope.line;
+      run_.report_syntax_error("start condition scope is not closed (a '}' line is missing)");
+    }
+    run_.line_no = line;
+    r_.scopes.clear();
+  }
+
+  // `<A,B>{`: the rules up to the matching `}` line belong to A and B, and to
+  // the conditions of the scopes around.
+  void openScope(std::string_view text) {
+    Reader::Scope scope;
+    if (!r_.scopes.empty()) scope.conditions = r_.scopes.back().conditions;
+    scope.line = run_.line_no;
+    const auto add = [&](int number) {
+      if (std::find(scope.conditions.begin(), scope.conditions.end(), number) == scope.conditions.end())
+        scope.conditions.push_back(number);
+    };
+    const std::string_view names = text.substr(1, text.find('>') - 1);
+    for (std::size_t at = 0; at <= names.size();) {
+      std::size_t end = names.find(',', at);
+      if (end == std::string_view::npos) end = names.size();
+      const std::string_view name = names.substr(at, end - at);
+      if (name == "*") {
+        for (int number = 1; number <= run_.classes.startConditionCount; ++number) add(number);
+      } else if (const int number = find_start_condition(run_, name)) {
+        add(number);
+      } else {
+        run_.report_line_fmt("undeclared start condition %s", name);
+      }
+      at = end + 1;
+    }
+    r_.scopes.push_back(std::move(scope));
+  }
+
+  // [:name:] in a bracket class.
+  int namedClass(std::string_view text, int& value) {
+    const std::string_view name = text.substr(2, text.size() - 4);
+    value = named_class_number(name);
+    if (value == 0) run_.report_syntax_error("unknown character class [:" + std::string(name) + ":]");
+    return Token::kNamedClass;
+  }
+
+  // A line of a %top block: it ends the block where it holds the closing brace.
+  void passTopLine(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (!r_.topBraces.closes(text[i])) continue;
+      const std::string_view rest = text.substr(i + 1);
+      if (std::any_of(rest.begin(), rest.end(), [](char c) { return !isBlank(c) && c != '\n'; }))
+        run_.report_syntax_error("text after the } that ends a %top block");
+      r_.mode = kDefs;
+      break;
+    }
+    if (text.back() == '\n') countLine();
   }
 
   void countLine() { ++run_.line_no; }
@@ -825,6 +1002,14 @@ class TokenLayer {
         if (lineEnd) countLine();
         break;
       }
+      case kDefsTopStart:
+        r_.topBraces = CodeBraces();
+        r_.mode = kTopBlock;
+        break;
+      case kDefsTopWithoutBrace:
+        run_.report_syntax_error("%top must be followed by { on its line");
+        if (text.back() == '\n') countLine();
+        break;
       case kDefsBadDirective:
         run_.report_syntax_error("unrecognized '%' directive");
         // A '%' alone on its line takes the line end with it; the line still counts.
@@ -984,6 +1169,7 @@ class TokenLayer {
       case kRulesEmptyLine: countLine(); return '\n';
       case kRulesEofMark: return Token::kEofMark;
       case kRulesSectionEnd:
+        closeScopesAtEnd();
         run_.section_no = 3;
         r_.mode = kUserCode;
         return Token::kEndOfInput;
@@ -993,6 +1179,27 @@ class TokenLayer {
       case kRulesChar: return character(static_cast<unsigned char>(text[0]), value);
       case kRulesNewline: countLine(); return '\n';
       case kRulesEscape: return character(escape_value(text), value);
+      case kRulesScopeOpen:
+        openScope(text);
+        countLine();
+        break;
+      case kRulesScopeClose:
+        r_.scopes.pop_back();
+        countLine();
+        break;
+      case kRulesScopeIndent: r_.atLineStart = true; break;
+      case kRulesScopeComment: r_.mode = kScopeComment; break;
+      case kRulesClassOperator: return text[1] == '-' ? Token::kClassDifference : Token::kClassUnion;
+      case kScopeCommentEnd:
+        r_.mode = kRules;
+        if (text.back() == '\n')
+          countLine();
+        else
+          r_.atLineStart = true;
+        break;
+      case kScopeCommentText:
+      case kScopeCommentStar: break;
+      case kScopeCommentNewline: countLine(); break;
 
       // ---- Start-condition lists.
       case kCondComma: return ',';
@@ -1002,6 +1209,7 @@ class TokenLayer {
       case kCondEndBeforeCaret:
         r_.mode = kCaretAfterList;
         return '>';
+      case kCondAll: return '*';
       case kCondName: return name(text);
       case kCondBad: run_.report_syntax_error("bad start condition name"); break;
       case kCaretAfterCond:
@@ -1032,6 +1240,10 @@ class TokenLayer {
       case kClassFirstEscape:
         r_.mode = kClassBody;
         return character(escape_value(text), value);
+      case kClassFirstNamed:
+        r_.mode = kClassBody;
+        return namedClass(text, value);
+      case kClassNamed: return namedClass(text, value);
       case kClassRange: return '-';
       case kClassChar: return character(static_cast<unsigned char>(text[0]), value);
       case kClassEnd:
@@ -1141,6 +1353,7 @@ class TokenLayer {
 
       // ---- Section 3.
       case kUserCodeLine: run_.userCode.append(text); break;
+      case kTopLine: passTopLine(text); break;
 
       case kNoRule: break;
     }
@@ -1180,6 +1393,12 @@ void traceToken(Run& run, int token, int value) {
     case Token::kName: text += "'" + r.pending_name + "'"; break;
     case Token::kPreviousClass: text += "[" + std::to_string(value) + "]"; break;
     case Token::kEofMark: text += "<<EOF>>"; break;
+    case Token::kScope: text += "<scope>"; break;
+    case Token::kClassDifference: text += "{-}"; break;
+    case Token::kClassUnion: text += "{+}"; break;
+    case Token::kNamedClass:
+      text += value == 0 ? std::string("[:?:]") : "[:" + std::string(named_class_name(value)) + ":]";
+      break;
     case Token::kEndOfInput: text += "End Marker\n"; break;
     default:
       if (isOneOf(token, "<>,^{}$/|*+?.()[]-\""))

@@ -23,6 +23,12 @@ constexpr int kBlank = 263;
 constexpr int kName = 264;         // text: reader.pending_name
 constexpr int kPreviousClass = 265;  // value: the number of a class made before
 constexpr int kEofMark = 266;      // <<EOF>>
+// Before the first token of a rule line inside a start-condition scope: the
+// rule belongs to the scope's conditions (reader.scopes.back()).
+constexpr int kScope = 267;
+constexpr int kClassDifference = 268;  // {-} between two classes
+constexpr int kClassUnion = 269;       // {+}
+constexpr int kNamedClass = 270;       // [:name:] in a bracket class; value: its number, 0 unknown
 }  // namespace Token
 
 // The next token for the rule grammar, with its value; echoed to the messages

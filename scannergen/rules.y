@@ -69,19 +69,34 @@ void declareNamedCondition() {
   declare_start_condition(run(), reader().pending_name, reader().exclusive);
 }
 
-// A name of a <...> prefix. An undeclared first name leaves the list empty, so
-// that the rule joins only the declared names after it; a name given twice is
+void addActive(int number) {
+  std::vector<int>& active = reader().active_conds;
+  if (std::find(active.begin(), active.end(), number) == active.end()) active.push_back(number);
+}
+
+// A name of a <...> prefix. The rule joins only the declared names (so a list of
+// undeclared names leaves it in no start condition); a name given twice is
 // listed once, so the list never outgrows the start-condition table.
-void addActiveCondition(bool first) {
+void addActiveCondition() {
   Reader& r = reader();
-  if (first) r.active_conds.clear();
   const int number = find_start_condition(run(), r.pending_name);
   if (number == 0) {
     run().report_line_fmt("undeclared start condition %s", r.pending_name);
     return;
   }
-  if (std::find(r.active_conds.begin(), r.active_conds.end(), number) == r.active_conds.end())
-    r.active_conds.push_back(number);
+  addActive(number);
+}
+
+// <*>: every start condition, exclusive ones included.
+void addAllConditions() {
+  for (int number = 1; number <= run().classes.startConditionCount; ++number) addActive(number);
+}
+
+// A rule line inside a scope starts with the scope's conditions.
+void enterScope() {
+  Reader& r = reader();
+  r.active_conds.clear();
+  if (!r.scopes.empty()) r.active_conds = r.scopes.back().conditions;
 }
 
 void startRule() {
@@ -263,12 +278,47 @@ int anyCharacter() {
   return classState(r.any_class);
 }
 
-int bracketClassState(int cls) {
+// A bracket class as a pattern or an operand of {-} and {+} uses: sorted and
+// registered with the equivalence-class builder.
+int preparedClass(int cls) {
   Reader& r = reader();
   if (!r.class_sorted) {
     std::span<unsigned char> members = class_members(run(), cls);
     shell_sort_chars(members, static_cast<int>(members.size()), true);
   }
+  registerClass(cls);
+  return cls;
+}
+
+int bracketClassState(int cls) { return classState(preparedClass(cls)); }
+
+// The characters a class matches, negation applied, over the character set.
+std::vector<bool> classCharacters(int cls) {
+  Run& rn = run();
+  std::vector<bool> in(256, false);
+  for (unsigned char c : class_members(rn, cls)) in[c] = true;
+  if (rn.classes.classes[static_cast<std::size_t>(cls)].negated) {
+    for (int c = 0; c < 256; ++c) in[static_cast<std::size_t>(c)] = c < rn.options.charsetSize && !in[static_cast<std::size_t>(c)];
+  }
+  return in;
+}
+
+// first{-}second and first{+}second: a new class of the characters of the
+// first without (or with) those of the second, in ascending order, NUL last.
+int combinedClass(int first, int second, bool difference) {
+  Run& rn = run();
+  std::vector<bool> characters = classCharacters(first);
+  const std::vector<bool> other = classCharacters(second);
+  for (std::size_t c = 0; c < characters.size(); ++c)
+    characters[c] = difference ? characters[c] && !other[c] : characters[c] || other[c];
+  const int cls = new_class(rn);
+  for (int c = 1; c < 256; ++c)
+    if (characters[static_cast<std::size_t>(c)]) class_add(rn, cls, c);
+  if (characters[0]) class_add(rn, cls, 0);
+  return cls;
+}
+
+int classExpressionState(int cls) {
   registerClass(cls);
   return classState(cls);
 }
@@ -290,6 +340,14 @@ void addClassCharacter(int cls, int c) {
   class_add(run(), cls, c);
   r.class_sorted = r.class_sorted && c > r.last_class_char;
   r.last_class_char = c;
+}
+
+// [:name:] inside a bracket class; with -i [:upper:] and [:lower:] are letters
+// of either case, as every letter is.
+void addNamedClass(int cls, int named) {
+  if (named == 0) return;  // unknown, and reported
+  for (int c = 0; c < 128; ++c)
+    if (named_class_has(named, c)) addClassCharacter(cls, c);
 }
 
 void addClassRange(int cls, int first, int last) {
@@ -327,6 +385,7 @@ void addDefaultRule() {
 
 %token T_CHAR 258 T_NUMBER 259 T_SECTION_END 260 T_INCL_DECL 261 T_EXCL_DECL 262
 %token T_BLANK 263 T_NAME 264 T_PREV_CLASS 265 T_EOF_MARK 266
+%token T_SCOPE 267 T_CLASS_DIFFERENCE 268 T_CLASS_UNION 269 T_NAMED_CLASS 270
 
 %%
 
@@ -385,15 +444,29 @@ rule_line       : cond_prefix '^' pattern
                     { recoveryError("unrecognized rule"); }
                 ;
 
-cond_prefix     : '<' cond_names '>'
+cond_prefix     : cond_open cond_names '>'
+                | scope
+                | scope '<' cond_names '>'
                 ;
 
-cond_names      : cond_names ',' T_NAME
-                    { addActiveCondition(false); }
-                | T_NAME
-                    { addActiveCondition(true); }
+cond_open       : '<'
+                    { reader().active_conds.clear(); }
+                ;
+
+scope           : T_SCOPE
+                    { enterScope(); }
+                ;
+
+cond_names      : cond_names ',' cond_name
+                | cond_name
                 | error
                     { recoveryError("bad start condition list"); }
+                ;
+
+cond_name       : T_NAME
+                    { addActiveCondition(); }
+                | '*'
+                    { addAllConditions(); }
                 ;
 
 pattern         : slash_head alternation
@@ -458,12 +531,29 @@ element         : element '*'
                     { $$ = bracketClassState($1); }
                 | T_PREV_CLASS
                     { $$ = classState($1); }
+                | class_expression
+                    { $$ = classExpressionState($1); }
                 | '"' quoted_chars '"'
                     { $$ = $2; }
                 | '(' alternation ')'
                     { $$ = $2; }
                 | T_CHAR
                     { $$ = characterState($1); }
+                ;
+
+class_expression : class_operand T_CLASS_DIFFERENCE class_operand
+                    { $$ = combinedClass($1, $3, true); }
+                | class_operand T_CLASS_UNION class_operand
+                    { $$ = combinedClass($1, $3, false); }
+                | class_expression T_CLASS_DIFFERENCE class_operand
+                    { $$ = combinedClass($1, $3, true); }
+                | class_expression T_CLASS_UNION class_operand
+                    { $$ = combinedClass($1, $3, false); }
+                ;
+
+class_operand   : bracket_class
+                    { $$ = preparedClass($1); }
+                | T_PREV_CLASS
                 ;
 
 bracket_class   : '[' class_items ']'
@@ -479,6 +569,8 @@ class_items     : class_items T_CHAR '-' T_CHAR
                     { addClassRange($1, $2, $4); }
                 | class_items T_CHAR
                     { addClassCharacter($1, $2); }
+                | class_items T_NAMED_CLASS
+                    { addNamedClass($1, $2); }
                 | /* empty */
                     { $$ = newClass(); }
                 ;
@@ -500,7 +592,9 @@ void yyerror(const char*) {}
 static_assert(T_CHAR == Token::kChar && T_NUMBER == Token::kNumber && T_SECTION_END == Token::kSectionEnd &&
                   T_INCL_DECL == Token::kInclusiveDecl && T_EXCL_DECL == Token::kExclusiveDecl &&
                   T_BLANK == Token::kBlank && T_NAME == Token::kName && T_PREV_CLASS == Token::kPreviousClass &&
-                  T_EOF_MARK == Token::kEofMark,
+                  T_EOF_MARK == Token::kEofMark && T_SCOPE == Token::kScope &&
+                  T_CLASS_DIFFERENCE == Token::kClassDifference && T_CLASS_UNION == Token::kClassUnion &&
+                  T_NAMED_CLASS == Token::kNamedClass,
               "the grammar's token numbers are the token layer's");
 
 }  // namespace

@@ -167,6 +167,18 @@ struct Reader {
   // The last message of an error production and its line (reported once a line).
   std::string recoveryMessage;
   int recoveryLine = 0;
+
+  // Start-condition scopes open at this point of section 2, innermost last:
+  // the conditions of each (its own and those of the scopes around it) and the
+  // line that opened it.
+  struct Scope {
+    std::vector<int> conditions;
+    int line = 0;
+  };
+  std::vector<Scope> scopes;
+  bool scopeGiven = false;  // the rule line under way has had its kScope token
+  // A %top block being passed over (its code was written before the run).
+  CodeBraces topBraces;
 };
 
 // NFA construction: rules and states (nfa.cpp).
@@ -465,6 +477,13 @@ class Run {
   // The specification has a `%option` line or a `%top` block: it is written for
   // the present-day tools, whose defaults it gets (8-bit characters).
   bool presentDaySpecification = false;
+  // The code of the %top blocks, with the line each begins on: the first text of
+  // the output.
+  struct TopBlock {
+    int line = 0;
+    std::string code;
+  };
+  std::vector<TopBlock> topBlocks;
   std::string programName = kProgramName;
   std::string unitSourceName;
   std::string inputName;    // the current input file, as given

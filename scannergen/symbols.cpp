@@ -154,6 +154,50 @@ void class_add(Run& run, int number, int ch) {
 
 void negate_class(Run& run, int number) { run.classes.classes[static_cast<std::size_t>(number)].negated = true; }
 
+namespace {
+
+// The character classes that may be named inside a bracket class, in the sense
+// of the C locale (the scanner's tables do not change with a locale).
+struct NamedClass {
+  std::string_view name;
+  bool (*has)(int c);
+};
+
+bool isUpper(int c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(int c) { return c >= 'a' && c <= 'z'; }
+bool isDigit(int c) { return c >= '0' && c <= '9'; }
+bool isAlpha(int c) { return isUpper(c) || isLower(c); }
+bool isGraph(int c) { return c >= 33 && c <= 126; }
+
+constexpr NamedClass kNamedClasses[] = {
+    {"alnum", [](int c) { return isAlpha(c) || isDigit(c); }},
+    {"alpha", isAlpha},
+    {"blank", [](int c) { return c == ' ' || c == '\t'; }},
+    {"cntrl", [](int c) { return c < 32 || c == 127; }},
+    {"digit", isDigit},
+    {"graph", isGraph},
+    {"lower", isLower},
+    {"print", [](int c) { return c >= 32 && c <= 126; }},
+    {"punct", [](int c) { return isGraph(c) && !isAlpha(c) && !isDigit(c); }},
+    {"space", [](int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }},
+    {"upper", isUpper},
+    {"xdigit", [](int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }},
+};
+
+}  // namespace
+
+int named_class_number(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(kNamedClasses); ++i)
+    if (kNamedClasses[i].name == name) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::string_view named_class_name(int number) {
+  return kNamedClasses[static_cast<std::size_t>(number - 1)].name;
+}
+
+bool named_class_has(int number, int c) { return kNamedClasses[static_cast<std::size_t>(number - 1)].has(c); }
+
 std::span<unsigned char> class_members(Run& run, int number) {
   const CharClass& cls = run.classes.classes[static_cast<std::size_t>(number)];
   return {run.classes.classStore.data() + cls.start, static_cast<std::size_t>(cls.length)};

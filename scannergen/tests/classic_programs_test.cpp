@@ -246,6 +246,12 @@ std::vector<Program> programs() {
                   "b", "END\n", {}, {}, true, true});
   list.push_back({"YymoreAtTheEndAlone", "%{\n#include <stdio.h>\n%}\n%%\nb\tyymore();\n%%\n" + std::string(kMain),
                   "b", "END\n", {}, {}, true, true});
+  // An unquoted '<' inside a pattern is a character (only where a rule begins
+  // does it open a start-condition prefix).
+  list.push_back({"LessThanInsidePatterns",
+                  "%{\n#include <stdio.h>\n%}\n%%\n\"#\"<.*\tprintf(\"[#:%s]\", yytext);\n"
+                  "a<b|x<=y\tprintf(\"[%s]\", yytext);\n%%\n" + std::string(kMain),
+                  "a<b x<=y #<include>\n", "[a<b] [x<=y] [#:#<include>]\nEND\n"});
   return list;
 }
 
@@ -271,6 +277,74 @@ std::vector<Program> presentDayPrograms() {
                   "%option nodefault noyywrap\n%{\n#include <stdio.h>\n%}\n%%\n[a-z]+  { printf(\"<%s>\", yytext); fflush(stdout); }\n"
                   "%%\n" + std::string(kMain),
                   "ab!", "<ab>zededod scanner jammed\n[exit 1]"});
+  // ---- %top: its code comes before anything of the scanner's own.
+  list.push_back({"TopBlock",
+                  "%top{\n#ifdef YY_CHAR\n#error the code of %top comes after the code of the scanner\n#endif\n"
+                  "#define GREETING \"top\" /* } in a comment */\n}\n"
+                  "%{\n#include <stdio.h>\n%}\n%%\n[a-z]+  printf(\"<%s:%s>\", GREETING, yytext);\n%%\n" +
+                      std::string(kMain),
+                  "ab cd\n", "<top:ab> <top:cd>\nEND\n"});
+  // ---- Start-condition scopes, nested, with indented rules, comments, '^',
+  // <<EOF>> and <*>.
+  list.push_back({"StartConditionScopes",
+                  "%option noyywrap\n%{\n#include <stdio.h>\n%}\n%s WORDS\n%x STR\n%%\n"
+                  "<*>\"!\"        printf(\"[!]\");\n"
+                  "\"words\"       BEGIN(WORDS);\n"
+                  "<WORDS>{\n"
+                  "    \"end\"         BEGIN(INITIAL);\n"
+                  "    /* words and\n       numbers */\n"
+                  "    [a-z]+        printf(\"<w:%s>\", yytext);\n"
+                  "    <STR>{\n"
+                  "        \".\"       printf(\"[dot]\");\n"
+                  "    }\n"
+                  "    ^\"#\"          printf(\"[line start #]\");\n"
+                  "}\n"
+                  "\\\"            BEGIN(STR);\n"
+                  "<STR>{\n"
+                  "\t\\\"            BEGIN(INITIAL);\n"
+                  "\t[^\"!.]+       printf(\"<s:%s>\", yytext);\n"
+                  "\t<<EOF>>       { printf(\"[eof in string]\"); return 0; }\n"
+                  "}\n"
+                  ".|\\n          ECHO;\n%%\n" +
+                      std::string(kMain),
+                  "a.! words x.y!\n#end \"q.r!\" z\n\"open",
+                  "a.[!]  <w:x>[dot]<w:y>[!]\n[line start #] <s:q>[dot]<s:r>[!] z\n<s:open>[eof in string]END\n"});
+  // ---- Bracket classes: each named class in a start condition of its own,
+  // the input scanned once in each.
+  {
+    const char* const names[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
+                                 "lower", "print", "punct", "space", "upper", "xdigit"};
+    std::string spec = "%option noyywrap\n%{\n#include <stdio.h>\n#include <string.h>\nstatic int want;\n%}\n%x";
+    for (const char* name : names) spec += std::string(" C_") + name;
+    spec += " NOT_ALPHA\n%%\n\tBEGIN(want);\n";
+    for (const char* name : names) spec += std::string("<C_") + name + ">[[:" + name + ":]]\tputchar('1');\n";
+    spec += "<NOT_ALPHA>[^[:alpha:]]\tputchar('1');\n<*>.|\\n\tputchar('0');\n%%\n";
+    spec += "int main(void) {\n  static char text[256];\n  const size_t n = fread(text, 1, sizeof text - 1, stdin);\n";
+    spec += "  const int conditions[] = {";
+    for (const char* name : names) spec += std::string("C_") + name + ", ";
+    spec += "NOT_ALPHA};\n  size_t i;\n  text[n] = 0;\n";
+    spec += "  for (i = 0; i < sizeof conditions / sizeof conditions[0]; ++i) {\n";
+    spec += "    YY_BUFFER_STATE buffer = yy_scan_string(text);\n    want = conditions[i];\n";
+    spec += "    while (yylex()) ;\n    yy_delete_buffer(buffer);\n    putchar('\\n');\n  }\n  return 0;\n}\n";
+    // a Z 5 f blank tab ! ~ \x01 \x7f line end
+    list.push_back({"NamedClasses", spec, "aZ5f \t!~\x01\x7f\n",
+                    "11110000000\n11010000000\n00001100000\n00000100111\n00100000000\n11110011000\n"
+                    "10010000000\n11111011000\n00000011000\n00001100001\n01000000000\n10110000000\n"
+                    "00101111111\n"});
+  }
+  // With -i (here from the specification) [:upper:] and [:lower:] are letters.
+  list.push_back({"NamedClassesWithoutCase",
+                  "%option caseless\n%{\n#include <stdio.h>\n%}\n%%\n[[:upper:]]+\tprintf(\"<%s>\", yytext);\n"
+                  "[[:lower:][:digit:]]+\tprintf(\"(%s)\", yytext);\n%%\n" + std::string(kMain),
+                  "abCD 1x\n", "<abCD> (1x)\nEND\n"});
+  // ---- The class operators {-} and {+}.
+  list.push_back({"ClassOperators",
+                  "%{\n#include <stdio.h>\n%}\n%%\n"
+                  "([[:alpha:]]{-}[aeiouAEIOU])+\tprintf(\"<c:%s>\", yytext);\n"
+                  "([[:digit:]]{+}[.])+\tprintf(\"<n:%s>\", yytext);\n"
+                  "[^[:space:]]{-}[[:alnum:]]{-}[.]\tprintf(\"<p:%s>\", yytext);\n"
+                  "%%\n" + std::string(kMain),
+                  "strength 3.14 e-mail!\n", "<c:str>e<c:ngth> <n:3.14> e<p:-><c:m>ai<c:l><p:!>\nEND\n"});
   return list;
 }
 

@@ -28,6 +28,9 @@ struct Node {
   char c = 0;
   std::set<char> members;  // kClass
   bool negated = false;
+  // kClass written in the present-day forms ([[:alpha:]], [ab]{-}[b]): its text;
+  // `members` are then the characters of the inputs that it matches.
+  std::string classText;
   std::unique_ptr<Node> left, right;
   int low = 0, high = 0;  // kRepeat
 };
@@ -36,10 +39,32 @@ using NodePtr = std::unique_ptr<Node>;
 
 // The characters of the inputs; patterns may also name characters that never occur.
 constexpr char kAlphabet[] = {'a', 'b', 'c', 'd', '\n'};
+// The inputs of the present-day specifications: one character of each kind the
+// named classes tell apart.
+constexpr char kPresentDayAlphabet[] = {'a', 'B', '1', ' ', '!', '\n'};
+
+// The named classes in the C locale's sense, for the characters of the inputs.
+bool inNamedClass(const std::string& name, char c) {
+  const bool upper = c >= 'A' && c <= 'Z', lower = c >= 'a' && c <= 'z', digit = c >= '0' && c <= '9';
+  const bool graph = c > ' ' && c < 127;
+  if (name == "alpha") return upper || lower;
+  if (name == "digit") return digit;
+  if (name == "alnum") return upper || lower || digit;
+  if (name == "upper") return upper;
+  if (name == "lower") return lower;
+  if (name == "space") return c == ' ' || c == '\n';
+  if (name == "blank") return c == ' ';
+  if (name == "punct") return graph && !upper && !lower && !digit;
+  if (name == "print") return graph || c == ' ';
+  if (name == "graph") return graph;
+  if (name == "cntrl") return c == '\n';
+  if (name == "xdigit") return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return false;
+}
 
 class Generator {
  public:
-  explicit Generator(unsigned seed) : random_(seed) {}
+  explicit Generator(unsigned seed, bool presentDay = false) : random_(seed), presentDay_(presentDay) {}
 
   int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
 
@@ -49,16 +74,20 @@ class Generator {
     switch (choice) {
       case 0:
         node->kind = Node::kChar;
-        node->c = "abcde"[below(5)];
+        node->c = presentDay_ ? "aB1!e"[below(5)] : "abcde"[below(5)];
         break;
       case 1:
+        if (presentDay_) {
+          presentDayClass(*node);
+          break;
+        }
         node->kind = Node::kClass;
         node->negated = below(4) == 0;
         for (int i = 0, n = 1 + below(3); i < n; ++i) node->members.insert("abcd\n"[below(5)]);
         break;
       case 2:
         node->kind = below(3) == 0 ? Node::kAny : Node::kChar;
-        node->c = "abcd"[below(4)];
+        node->c = presentDay_ ? "aB1!"[below(4)] : "abcd"[below(4)];
         break;
       case 3:
       case 4:
@@ -92,16 +121,59 @@ class Generator {
 
   std::string input(int length) {
     std::string text;
-    for (int i = 0; i < length; ++i) text.push_back(kAlphabet[below(sizeof kAlphabet)]);
+    for (int i = 0; i < length; ++i)
+      text.push_back(presentDay_ ? kPresentDayAlphabet[below(sizeof kPresentDayAlphabet)]
+                                 : kAlphabet[below(sizeof kAlphabet)]);
     return text;
   }
 
  private:
+  // A bracket class with named classes, or two joined by {-} or {+}.
+  void presentDayClass(Node& node) {
+    static const char* const kNames[] = {"alpha", "digit", "alnum", "upper", "lower", "space",
+                                         "blank", "punct", "print", "graph", "cntrl", "xdigit"};
+    node.kind = Node::kClass;
+    const auto bracket = [&](std::set<char>& members) {
+      const bool negated = below(4) == 0;
+      std::string text = negated ? "[^" : "[";
+      std::set<char> in;
+      for (int i = 0, n = 1 + below(2); i < n; ++i) {
+        if (below(3) == 0) {
+          const char c = "aB1!"[below(4)];
+          text += c;
+          in.insert(c);
+        } else {
+          const std::string name = kNames[below(12)];
+          text += "[:" + name + ":]";
+          for (char c : kPresentDayAlphabet)
+            if (inNamedClass(name, c)) in.insert(c);
+        }
+      }
+      members.clear();
+      for (char c : kPresentDayAlphabet)
+        if ((in.count(c) != 0) != negated) members.insert(c);
+      return text + "]";
+    };
+    node.classText = bracket(node.members);
+    for (int operations = below(3); operations > 0; --operations) {
+      std::set<char> other;
+      const bool difference = below(2) == 0;
+      node.classText += (difference ? "{-}" : "{+}") + bracket(other);
+      std::set<char> result;
+      for (char c : kPresentDayAlphabet)
+        if (difference ? node.members.count(c) && !other.count(c) : node.members.count(c) || other.count(c))
+          result.insert(c);
+      node.members = result;
+    }
+  }
+
   std::mt19937 random_;
+  bool presentDay_;
 };
 
 std::string charText(char c) {
   if (c == '\n') return "\\n";
+  if (c == ' ') return "\\ ";
   return std::string(1, c);
 }
 
@@ -110,6 +182,7 @@ std::string text(const Node& n) {
     case Node::kChar: return charText(n.c);
     case Node::kAny: return ".";
     case Node::kClass: {
+      if (!n.classText.empty()) return n.classText;
       std::string t = n.negated ? "[^" : "[";
       for (char c : n.members) t += charText(c);
       return t + "]";
@@ -179,12 +252,15 @@ std::set<int> ends(const Node& n, const std::string& s, int start) {
   return result;
 }
 
-std::string reference(const std::vector<NodePtr>& rules, const std::string& input) {
+// What the scanner prints with `rules` active (null: a rule of another start
+// condition; each prints its number, counted from 1, and its text).
+std::string reference(const std::vector<const Node*>& rules, const std::string& input) {
   std::string out;
   int position = 0;
   while (position < static_cast<int>(input.size())) {
     int best = 0, bestRule = 0;
     for (std::size_t r = 0; r < rules.size(); ++r) {
+      if (!rules[r]) continue;
       const std::set<int> e = ends(*rules[r], input, position);
       if (e.empty()) continue;
       const int length = *e.rbegin() - position;
@@ -250,12 +326,116 @@ TEST_P(DifferentialTest, EveryModeAgreesWithTheReference) {
   specText += "%%\nint main(void) { while (yylex() != 0) { } return 0; }\n";
   std::string input;
   for (int i = 0; i < 6; ++i) input += generator.input(generator.below(40)) + "\n";
-  const std::string expected = reference(rules, input);
+  std::vector<const Node*> active;
+  for (const NodePtr& rule : rules) active.push_back(rule.get());
+  const std::string expected = reference(active, input);
   SCOPED_TRACE(specText);
   expectEveryMode(specText, input, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, DifferentialTest, testing::Range(1u, 13u));
+
+// Present-day specifications: rules of the start conditions INITIAL, S
+// (inclusive) and X (exclusive), given by prefixes (<*> too) and by scopes
+// that nest, with indented rules and comments inside them, and bracket classes
+// with named classes and the operators {-} and {+}. The scanner scans the input
+// once in each start condition.
+class PresentDayDifferentialTest : public testing::TestWithParam<unsigned> {};
+
+using Conditions = std::set<int>;  // 0 INITIAL, 1 S, 2 X
+
+struct ScopedSpec {
+  Generator& generator;
+  std::string text;
+  std::vector<NodePtr> rules;
+  std::vector<Conditions> conditions;  // per rule
+
+  // A prefix and the conditions it names.
+  std::pair<std::string, Conditions> prefix() {
+    switch (generator.below(5)) {
+      case 0: return {"<S>", {1}};
+      case 1: return {"<X>", {2}};
+      case 2: return {"<*>", {0, 1, 2}};
+      case 3: return {"<S,X>", {1, 2}};
+      default: return {"<INITIAL,X>", {0, 2}};
+    }
+  }
+
+  void rule(const std::string& indent, const Conditions& inherited, bool scoped) {
+    Conditions conditions = scoped ? inherited : Conditions{0, 1};
+    std::string own;
+    if (generator.below(3) == 0) {
+      auto [prefixText, named] = prefix();
+      own = prefixText;
+      if (scoped)
+        conditions.insert(named.begin(), named.end());
+      else
+        conditions = named;
+    }
+    rules.push_back(generator.pattern(1 + generator.below(3)));
+    this->conditions.push_back(conditions);
+    text += indent + own + ::text(*rules.back()) + "\tprintf(\"" + std::to_string(rules.size()) + ":%s|\", yytext);\n";
+  }
+
+  void scope(const std::string& indent, const Conditions& inherited, int depth) {
+    auto [prefixText, named] = prefix();
+    Conditions conditions = inherited;
+    conditions.insert(named.begin(), named.end());
+    text += indent + prefixText + "{\n";
+    const std::string inner = indent + (generator.below(2) == 0 ? "    " : "\t");
+    for (int i = 0, n = 1 + generator.below(3); i < n; ++i) {
+      if (generator.below(5) == 0) text += inner + "/* rules of " + prefixText + " */\n";
+      if (depth < 2 && generator.below(4) == 0)
+        scope(inner, conditions, depth + 1);
+      else
+        rule(inner, conditions, true);
+    }
+    text += indent + "}\n";
+  }
+};
+
+TEST_P(PresentDayDifferentialTest, EveryModeAgreesWithTheReference) {
+  Generator generator(GetParam(), true);
+  ScopedSpec spec{generator, {}, {}, {}};
+  spec.text =
+      "%top{\n#include <stdio.h>\n}\n%option noyywrap\n%s S\n%x X\n%{\nstatic int want;\n%}\n%%\n"
+      "\tBEGIN(want);\n";
+  for (int i = 0, n = 3 + generator.below(4); i < n; ++i) {
+    if (generator.below(2) == 0)
+      spec.scope("", {}, 0);
+    else
+      spec.rule("", {}, false);
+  }
+  spec.text +=
+      "%%\nint main(void) {\n"
+      "  static char text[4096];\n"
+      "  const size_t n = fread(text, 1, sizeof text - 1, stdin);\n"
+      "  const int conditions[3] = { INITIAL, S, X };\n"
+      "  int i;\n"
+      "  text[n] = 0;\n"
+      "  for (i = 0; i < 3; ++i) {\n"
+      "    YY_BUFFER_STATE buffer = yy_scan_string(text);\n"
+      "    printf(\"#%d:\", i);\n"
+      "    want = conditions[i];\n"
+      "    while (yylex() != 0) { }\n"
+      "    yy_delete_buffer(buffer);\n"
+      "  }\n"
+      "  return 0;\n"
+      "}\n";
+  std::string input;
+  for (int i = 0; i < 4; ++i) input += generator.input(generator.below(30)) + "\n";
+  std::string expected;
+  for (int condition = 0; condition < 3; ++condition) {
+    std::vector<const Node*> active;
+    for (std::size_t r = 0; r < spec.rules.size(); ++r)
+      active.push_back(spec.conditions[r].count(condition) ? spec.rules[r].get() : nullptr);
+    expected += "#" + std::to_string(condition) + ":" + reference(active, input);
+  }
+  SCOPED_TRACE(spec.text);
+  expectEveryMode(spec.text, input, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PresentDayDifferentialTest, testing::Range(1u, 5u));
 
 // Specifications that once gave a wrong scanner in some modes, with the output
 // every mode must give.
@@ -320,6 +500,12 @@ const std::vector<FixedCase> kFixedCases = {
      ".|\\n\t{ ECHO; return 1; }\n%%\n"
      "int main(void) { int n = 0; while (yylex() && ++n < 100) ; return 0; }\n",
      "abc\" ->\n123 x\nab\"->\n", "[abc]\" [->]\n(123) (x)\n[ab]\"[->]\n", ""},
+    // '<' inside a pattern is a character: only where a rule begins does it
+    // open a start-condition prefix.
+    {"LessThanInsidePatterns",
+     "%{\n#include <stdio.h>\n%}\n%%\na<b\tprintf(\"[1]\");\n\"#\"<.*\tprintf(\"[2:%s]\", yytext);\n"
+     "x<=y|y>=x\tprintf(\"[3:%s]\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",
+     "a<b x<=y y>=x a< #<a<b\n", "[1] [3:x<=y] [3:y>=x] a< [2:#<a<b]\n", ""},
     {"MatchesEndingOnANul",
      "%{\n#include <stdio.h>\n%}\n%%\na\\0\tprintf(\"<a0>\");\nb\\0+\tprintf(\"<b0:%d>\", yyleng);\n"
      "[a-z]+\tprintf(\"<%s>\", yytext);\n%%\nint main(void) { while (yylex()) ; return 0; }\n",

@@ -15,6 +15,7 @@ using reader_test::at;
 using reader_test::Lines;
 using reader_test::readSpecification;
 using reader_test::Reading;
+using reader_test::rulesMatching;
 
 TEST(ReaderSections, EachTextGoesWhereItBelongs) {
   const Reading r = readSpecification(
@@ -381,6 +382,104 @@ TEST(ReaderTrace, APreviousClassAndTheEndOfInput) {
   const Reading r = readSpecification("%%\n[ab]  x;\n[ab]  y;\n%%\n", {"-T"});
   ASSERT_TRUE(r.succeeded()) << testing::PrintToString(r.lines());
   EXPECT_EQ(r.lines(), (Lines{"%%", "2\t[ab]", "3\t[1]", "End Marker"}));
+}
+
+// ---------------------------------------------------------------------------
+// The present-day forms.
+
+TEST(ReaderPresentDay, ScopesStarAndPrefixesChooseTheStartConditions) {
+  const Reading r = readSpecification(
+      "%s S\n%x X Y\n%%\n"
+      "a  x;\n"                           // 1: INITIAL, S
+      "<S>{\n"
+      "  b  x;\n"                         // 2: S
+      "  /* a comment\n     on two lines */\n"
+      "  <X>c  x;\n"                      // 3: S, X
+      "  <Y>{\n"
+      "\td  x;\n"                         // 4: S, Y
+      "\t<<EOF>>  x;\n"                   // 5: the end-of-file action of S and Y
+      "  }\n"
+      "  ^e  x;\n"                        // 6: S, at a line start
+      "}\n"
+      "<*>f  x;\n"                        // 7: all four
+      "<*>{\n"
+      "g  x;\n"                           // 8: all four
+      "}\n"
+      "}  x;\n"                           // 9: outside a scope '}' is a pattern
+      "h<i  x;\n");                       // 10: '<' inside a pattern is a character
+  ASSERT_TRUE(r.succeeded()) << testing::PrintToString(r.lines());
+  using Rules = std::set<int>;
+  const struct {
+    const char* text;
+    const char* condition;
+    Rules rules;
+  } cases[] = {
+      {"a", "INITIAL", {1}}, {"a", "S", {1}},    {"a", "X", {}},       {"b", "S", {2}},       {"b", "INITIAL", {}},
+      {"c", "S", {3}},       {"c", "X", {3}},    {"c", "Y", {}},       {"d", "S", {4}},       {"d", "Y", {4}},
+      {"d", "X", {}},        {"e", "S", {}},     {"f", "INITIAL", {7}}, {"f", "X", {7}},      {"f", "Y", {7}},
+      {"g", "Y", {8}},       {"g", "S", {8}},    {"}", "INITIAL", {9}}, {"h<i", "INITIAL", {10}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rulesMatching(r, c.text, c.condition), c.rules) << c.text << " in " << c.condition;
+  EXPECT_EQ(rulesMatching(r, "e", "S", true), Rules{6});
+  // Scope lines take no rule numbers: ten rules and the default rule.
+  EXPECT_EQ(r.run->nfa.ruleCount, 11);
+  EXPECT_NE(r.actions.find("case YY_STATE_EOF(S):\ncase YY_STATE_EOF(Y):\n"), std::string::npos) << r.actions;
+}
+
+TEST(ReaderPresentDay, BracketClassesNameClassesAndJoinThem) {
+  const Reading r = readSpecification(
+      "%%\n[[:digit:]]  x;\n[^[:alnum:][:space:]]  x;\n[[:xdigit:]]{-}[[:digit:]]  x;\n"
+      "[[:upper:]]{+}[_]{-}[A]  x;\n[:]  x;\n");
+  ASSERT_TRUE(r.succeeded()) << testing::PrintToString(r.lines());
+  using Rules = std::set<int>;
+  const struct {
+    const char* text;
+    Rules rules;
+  } cases[] = {{"7", {1}}, {":", {2, 5}}, {"!", {2}}, {" ", {}}, {"\n", {}}, {"b", {3}},
+               {"B", {3, 4}}, {"g", {}}, {"A", {3}}, {"_", {2, 4}}, {"Z", {4}}};
+  for (const auto& c : cases) EXPECT_EQ(rulesMatching(r, c.text), c.rules) << c.text;
+
+  // With -i, [:upper:] and [:lower:] are the letters of either case.
+  const Reading caseless = readSpecification("%%\n[[:upper:]]  x;\n[[:lower:]]  x;\n", {"-i"});
+  ASSERT_TRUE(caseless.succeeded());
+  EXPECT_EQ(rulesMatching(caseless, "q"), (Rules{1, 2}));
+}
+
+TEST(ReaderPresentDay, Messages) {
+  struct Case {
+    std::string spec;
+    Lines messages;
+  };
+  const std::string unclosed = "start condition scope is not closed (a '}' line is missing)";
+  const std::vector<Case> cases = {
+      {"%s A\n%%\n<A>{\na  x;\n", {at(3, unclosed)}},
+      {"%s A\n%%\n<A>{\n<A>{\na  x;\n}\n%%\n", {at(3, unclosed)}},
+      {"%%\n<B>{\na  x;\n}\n", {at(2, "undeclared start condition B")}},
+      {"%%\n[[:digits:]]  x;\n", {at(2, "unknown character class [:digits:]")}},
+      {"%top{\n#define A 1\n", {at(3, "EOF encountered inside a %top block"), at(3, "premature EOF")}},
+      {"%top\n%%\n", {at(1, "%top must be followed by { on its line")}},
+      {"%top{ int a; } int b;\n%%\n", {at(1, "text after the } that ends a %top block")}},
+  };
+  for (const Case& c : cases) {
+    const Reading r = readSpecification(c.spec);
+    EXPECT_EQ(r.lines(), c.messages) << c.spec;
+    EXPECT_TRUE(r.run->syntax_error_seen || c.spec.find("<B>") != std::string::npos) << c.spec;
+  }
+}
+
+TEST(ReaderPresentDay, TopBlocksComeFirstAndArePassedOver) {
+  const Reading r = readSpecification(
+      "%top{\n#define A \"}\" /* } */ // }\nint f(void) { return 1; }\n}\n%x S\n%top{ int g; }\n%%\na  x;\n");
+  ASSERT_TRUE(r.succeeded()) << testing::PrintToString(r.lines());
+  ASSERT_EQ(r.run->topBlocks.size(), 2u);
+  EXPECT_EQ(r.run->topBlocks[0].line, 2);
+  EXPECT_EQ(r.run->topBlocks[0].code, "#define A \"}\" /* } */ // }\nint f(void) { return 1; }\n");
+  EXPECT_EQ(r.run->topBlocks[1].line, 6);
+  EXPECT_EQ(r.run->topBlocks[1].code, " int g; ");
+  // The start condition after the first block is read as a declaration.
+  EXPECT_NE(r.output.find("#define S 1"), std::string::npos);
+  EXPECT_EQ(r.run->options.charsetSize, 256);
 }
 
 }  // namespace

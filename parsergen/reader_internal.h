@@ -232,7 +232,7 @@ class Reader {
   bool blockEndedMidLine_ = false;  // the last text in the declarations
   bool actionsCopied_ = false;
   bool guardsCopied_ = false;
-  std::vector<std::int16_t> rline_{0};  // by allocated rule count; entry 0 unused
+  std::vector<int> rline_{0};  // by allocated rule count; entry 0 unused
   int ntokens_ = 0;
 };
 

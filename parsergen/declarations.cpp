@@ -453,7 +453,7 @@ void Reader::number_symbols() {
     g.tags[static_cast<std::size_t>(s.number)] = s.alias ? *s.alias : s.name;
     g.sprec[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.prec);
     g.sassoc[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.assoc);
-    g.sprecLine[static_cast<std::size_t>(s.number)] = static_cast<std::int16_t>(s.precLine);
+    g.sprecLine[static_cast<std::size_t>(s.number)] = s.precLine;
   }
 
   // Every user number that no token claims stands for "$illegal." (symbol 2).

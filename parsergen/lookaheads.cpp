@@ -140,7 +140,6 @@ class LookaheadBuilder {
     int ngotos = 0;
     for (int s = 0; s < a_.nstates(); ++s) {
       forEachGotoShift(a_.shifts[s], [&](int target) {
-        if (ngotos == kMaxTableSize) run_.limit_error("gotos");
         ++ngotos;
         ++counts[symbolOf(target)];
       });

@@ -202,6 +202,15 @@ std::string quotedName(const std::string& name) {
 // ---------------------------------------------------------------------------
 // Sections of the parser file
 
+// The element type of an array: short while every value fits one (as the
+// tables of every grammar within the classic limits do), else int.
+template <typename Values>
+const char* elementType(const Values& values, std::size_t first, std::size_t end) {
+  for (std::size_t i = first; i < end; ++i)
+    if (values[i] < -32768 || values[i] > 32767) return "int";
+  return "short";
+}
+
 void writeRuleData(Run& run, int nstates, TextAppender& out) {
   const Grammar& g = run.grammar;
   ArrayWriter array(out);
@@ -232,7 +241,8 @@ void writeRuleData(Run& run, int nstates, TextAppender& out) {
 
   // Verbose syntax error messages name the tokens also without the trace.
   const bool namesAlways = run.runtime.verboseErrors;
-  array.begin("\n#if YYDEBUG != 0\nstatic const short yyrline[] = { 0");
+  const std::string lineType = elementType(g.rline, 1, static_cast<std::size_t>(g.nrules) + 1);
+  array.begin(("\n#if YYDEBUG != 0\nstatic const " + lineType + " yyrline[] = { 0").c_str());
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rline[static_cast<std::size_t>(r)]);
   array.begin(namesAlways ? "\n};\n#endif\n\nstatic const char * const yytname[] = {     0"
                           : "\n};\n\nstatic const char * const yytname[] = {     0");
@@ -249,10 +259,10 @@ void writeRuleData(Run& run, int nstates, TextAppender& out) {
   out += "\n};\n";
 }
 
-void writeIntArray(TextAppender& out, const char* header, const std::vector<int>& values, std::size_t first,
+void writeIntArray(TextAppender& out, const std::string& header, const std::vector<int>& values, std::size_t first,
                    std::size_t end) {
   ArrayWriter array(out);
-  array.begin(header, values[first]);
+  array.begin(header.c_str(), values[first]);
   for (std::size_t i = first + 1; i < end; ++i) array.element(values[i]);
 }
 
@@ -520,10 +530,15 @@ void write_parser_text(Run& run) {
   release(tables.defaultGotos);
 
   // 12: bases.
-  writeIntArray(out, "\nstatic const short yypact[] = {", tables.bases, 0, static_cast<std::size_t>(nstates));
-  if (tables.bases.size() > static_cast<std::size_t>(nstates)) {
-    writeIntArray(out, "\n};\n\nstatic const short yypgoto[] = {", tables.bases, static_cast<std::size_t>(nstates),
-                  tables.bases.size());
+  // Past 32767 table entries a base may need an int.
+  const std::size_t rows = static_cast<std::size_t>(nstates);
+  writeIntArray(out, std::string("\nstatic const ") + elementType(tables.bases, 0, rows) + " yypact[] = {",
+                tables.bases, 0, rows);
+  if (tables.bases.size() > rows) {
+    writeIntArray(out,
+                  std::string("\n};\n\nstatic const ") + elementType(tables.bases, rows, tables.bases.size()) +
+                      " yypgoto[] = {",
+                  tables.bases, rows, tables.bases.size());
   }
   out += "\n};\n";
   release(tables.bases);

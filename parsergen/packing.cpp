@@ -31,7 +31,8 @@ namespace VerezAdavo {
 
 namespace {
 
-constexpr int kTableSize = kMaxTableSize;  // indices 0 .. 32766
+// Bases are at least minus the largest from-value, a token or state number.
+constexpr int kLowestBase = -kMaxTableSize;
 
 template <typename T>
 void release(std::vector<T>& v) {
@@ -80,7 +81,8 @@ class WideBitSet {
 
 class Packer {
  public:
-  explicit Packer(Tables& tables) : tables_(tables), vectors_(tables.vectors) {}
+  // A table of `size` entries (indices 0 .. size-1).
+  Packer(Tables& tables, int size) : tables_(tables), vectors_(tables.vectors), size_(size) {}
 
   void pack();
 
@@ -94,9 +96,10 @@ class Packer {
 
   Tables& tables_;
   const TableVectors& vectors_;
+  const int size_;
   std::vector<int> order_;
   WideBitSet taken_;      // by table index
-  WideBitSet usedBases_;  // by base + kTableSize
+  WideBitSet usedBases_;  // by base - kLowestBase
   std::unordered_map<std::string, int> runBases_;  // content -> latest base in the run
   // From-list -> the lowest base not yet known to fail for those entries.
   std::unordered_map<std::string, int> resumeBases_;
@@ -153,7 +156,7 @@ std::string Packer::fromKey(const TableVector& vector) {
 int Packer::firstFit(const TableVector& vector, int low, int end) const {
   constexpr std::uint64_t kAll = ~std::uint64_t{0};
   for (int j = low; j < end; j += 64) {
-    std::uint64_t blocked = usedBases_.window(j + kTableSize);
+    std::uint64_t blocked = usedBases_.window(j - kLowestBase);
     for (std::int16_t from : vector.froms) {
       blocked |= taken_.window(j + from);
       if (blocked == kAll) break;
@@ -177,14 +180,14 @@ int Packer::placeVector(int v) {
   const int low = std::max(lowZero_ - first, resume);
 
   // Below `inTable` every entry of every base lies in the table.
-  const int inTable = kTableSize - last;
+  const int inTable = size_ - last;
   int j = firstFit(vector, low, inTable);
   if (j == inTable) {
     // From here on the last entry falls outside the table: the first base
     // whose entries are free up to there means the table is too small.
-    for (j = std::max(low, inTable); j < kTableSize; ++j) {
+    for (j = std::max(low, inTable); j < size_; ++j) {
       for (std::int16_t from : vector.froms) {
-        if (j + from > kTableSize - 1) throw PackFailure{PackResult::kTableFull};
+        if (j + from > size_ - 1) throw PackFailure{PackResult::kTableFull};
         if (taken_.test(j + from)) break;
       }
     }
@@ -206,11 +209,11 @@ int Packer::placeVector(int v) {
 void Packer::pack() {
   sortVectors();
   tables_.bases.assign(vectors_.size(), kFlag);
-  tables_.table.assign(static_cast<std::size_t>(kTableSize), 0);
-  tables_.check.assign(static_cast<std::size_t>(kTableSize), -1);
+  tables_.table.assign(static_cast<std::size_t>(size_), 0);
+  tables_.check.assign(static_cast<std::size_t>(size_), -1);
   tables_.high = 0;
-  taken_.reset(kTableSize);
-  usedBases_.reset(2 * kTableSize);
+  taken_.reset(size_);
+  usedBases_.reset(size_ - kLowestBase);
   runBases_.clear();
   resumeBases_.clear();
   lowZero_ = 0;
@@ -220,20 +223,27 @@ void Packer::pack() {
     int base = matchingBase(position, content);
     if (base == kFlag) base = placeVector(v);
     tables_.bases[static_cast<std::size_t>(v)] = base;
-    usedBases_.set(base + kTableSize);
+    usedBases_.set(base - kLowestBase);
     runBases_.insert_or_assign(std::move(content), base);
   }
 }
 
 }  // namespace
 
-PackResult pack_vectors(Tables& tables) {
-  try {
-    Packer(tables).pack();
-  } catch (const PackFailure& failure) {
-    return failure.result;
+// Every grammar whose table fits in 32767 entries packs in that size at once.
+// A larger one is packed again in a larger table: a placement depends only on
+// the entries taken before it, never on the size, so the packing that fits is
+// the one an endless table would give.
+PackResult pack_vectors(Tables& tables, int maxSize) {
+  for (int size = std::min(kMaxTableSize, maxSize);;) {
+    try {
+      Packer(tables, size).pack();
+      return PackResult::kPacked;
+    } catch (const PackFailure& failure) {
+      if (size >= maxSize) return failure.result;
+    }
+    size = size > maxSize / 4 ? maxSize : size * 4;
   }
-  return PackResult::kPacked;
 }
 
 void pack_tables(Run& run) {
@@ -242,7 +252,7 @@ void pack_tables(Run& run) {
     case PackResult::kPacked:
       break;
     case PackResult::kTableFull:
-      run.fatal_errorf("maximum table size (%d) exceeded", kTableSize);
+      run.fatal_errorf("maximum table size (%d) exceeded", kMaxPackedTableSize);
     case PackResult::kNoBase:
       run.internal_error("pack_vector");
   }

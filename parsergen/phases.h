@@ -63,7 +63,9 @@ void pack_tables(Run& run);
 // The packing on the tables alone: kPacked, or why no table came out (the
 // table would pass its 32767 entries, or a vector found no base).
 enum class PackResult { kPacked, kTableFull, kNoBase };
-PackResult pack_vectors(Tables& tables);
+// The table grows as needed up to `maxSize` entries; where the vectors fit in
+// fewer, the packing is the same whatever the limit.
+PackResult pack_vectors(Tables& tables, int maxSize = kMaxPackedTableSize);
 
 // own_routines.cpp: how the grammar's code declares the routines the parser
 // calls. A declaration or definition of `name` as a function at file scope (in

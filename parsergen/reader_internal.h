@@ -278,7 +278,7 @@ class Reader {
   // present-day location type there instead.
   std::size_t locationTypeAt_ = 0;
   std::size_t locationTypeLength_ = 0;
-  std::vector<std::int16_t> rline_{0};  // by allocated rule count; entry 0 unused
+  std::vector<int> rline_{0};  // by allocated rule count; entry 0 unused
   int ntokens_ = 0;
 };
 

@@ -69,7 +69,7 @@ Tok Reader::read_rules_type_declaration() {
 void Reader::count_rule() {
   // Rule numbers are 16-bit in every later table.
   if (++nrules_ > kMaxTableSize) run_.limit_error("rules");
-  rline_.push_back(static_cast<std::int16_t>(run_.lineno));
+  rline_.push_back(run_.lineno);
 }
 
 void Reader::count_item() {

@@ -49,6 +49,9 @@ struct ExitEnd {
 struct AbortEnd {};
 
 constexpr int kMaxTableSize = 32767;  // every 16-bit count and table of the run
+// The packed table and its check may grow past 32767 entries: their indices are
+// ints in the parser (the bases go out as ints when one needs it).
+constexpr int kMaxPackedTableSize = (1 << 24) - 1;
 constexpr int kFlag = -32768;         // YYFLAG: a vector without entries, or an explicit error
 constexpr const char* kProgramName = "VavOdido";
 constexpr const char* kVersion = "1.11";
@@ -163,14 +166,14 @@ struct Grammar {
   std::vector<std::int16_t> rprec;     // precedence level, 0 for none
   std::vector<std::int16_t> rassoc;    // Assoc
   std::vector<std::int16_t> rprecsym;  // %prec symbol, 0 for none
-  std::vector<std::int16_t> rline;     // line of each rule in the grammar file
+  std::vector<int> rline;              // line of each rule in the grammar file
   // Indexed by symbol number.
   std::vector<std::string> tags;       // names; nsyms + 1 entries, tags[0] = "$"
   std::vector<std::int16_t> sprec;
   std::vector<std::int16_t> sassoc;
   // Line of the %left, %right or %nonassoc that gave the symbol its precedence;
   // 0 (or no entry) when unknown.
-  std::vector<std::int16_t> sprecLine;
+  std::vector<int> sprecLine;
   // User token number -> symbol number, 0 .. maxUserToken; 2 for unused numbers.
   std::vector<std::int16_t> translations;
 };

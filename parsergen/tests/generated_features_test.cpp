@@ -555,4 +555,70 @@ TEST(GeneratedNames, SemanticParserInAnotherDirectoryFindsItsDeclarations) {
   EXPECT_EQ(result.exitCode, 0) << result.output;
 }
 
+// A grammar of the size of a database's SQL grammar (3,340 rules, 3,341 tokens)
+// whose packed table passes 32,767 entries: each statement kind has a row of
+// its own over the 40 tokens that begin an operand. The bases go out as ints,
+// the rest stays short, and the parser built from it (gcc's default dialect)
+// parses through both of its ends.
+TEST(GeneratedLargeGrammar, TablesBeyondTheClassicSizeParse) {
+  constexpr int kKinds = 1650;
+  constexpr int kOperands = 40;
+  std::string grammar =
+      "%{\n#include <stdio.h>\n#include <string.h>\nint yylex(void);\nvoid yyerror(const char *s);\n%}\n%token";
+  for (int i = 0; i < kKinds; ++i) grammar += " K" + std::to_string(i);
+  grammar += "\n%token";
+  for (int j = 0; j < kOperands; ++j) grammar += " B" + std::to_string(j);
+  grammar += "\n%token";
+  for (int i = 0; i < kKinds; ++i) grammar += " C" + std::to_string(i);
+  grammar += " D\n%%\nprogram: /* empty */ | program statement ;\nstatement:";
+  for (int i = 0; i < kKinds; ++i) {
+    const std::string n = std::to_string(i);
+    grammar += (i ? "\n  | K" : " K") + n + " operand C" + n + " { printf(\"k" + n + " b%d\\n\", $2); }";
+    grammar += "\n  | K" + n + " B" + std::to_string(i % kOperands) + " D { printf(\"k" + n + " d\\n\"); }";
+  }
+  grammar += "\n  ;\noperand:";
+  for (int j = 0; j < kOperands; ++j)
+    grammar += (j ? "\n  | B" : " B") + std::to_string(j) + " { $$ = " + std::to_string(j) + "; }";
+  grammar += R"(
+  ;
+%%
+/* Words such as K12, B3, C12 and D, by the order of their declarations. */
+int yylex(void)
+{
+  char word[16];
+  int n;
+  if (scanf("%15s", word) != 1) return 0;
+  n = atoi(word + 1);
+  switch (word[0]) {
+    case 'K': return K0 + n;
+    case 'B': return B0 + n;
+    case 'C': return C0 + n;
+    case 'D': return D;
+  }
+  return '?';
+}
+void yyerror(const char *s) { printf("error: %s\n", s); }
+int main(void) { return yyparse(); }
+)";
+  grammar.replace(grammar.find("#include <string.h>"), 19, "#include <stdlib.h>");
+
+  Built built;
+  const Generation generated = generate(built.dir.path(), "large", grammar);
+  ASSERT_EQ(generated.exitCode, 0) << ::testing::PrintToString(generated.messages);
+  EXPECT_NE(generated.parser.find("static const int yypact[]"), std::string::npos);
+  EXPECT_NE(generated.parser.find("static const short yytable[]"), std::string::npos);
+  const std::size_t last = generated.parser.find("#define\tYYLAST\t\t");
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_GT(std::stoi(generated.parser.substr(last + 16)), 32767);
+
+  const auto result = compile(built.dir.path(), yarel::test::cCompiler(),
+                              "-Werror=implicit-function-declaration -Werror=incompatible-pointer-types "
+                              "-Werror=int-conversion -Wall -Wextra -Werror",
+                              {"large.c"}, "large");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(runProgram(built.dir.path(), "large", "K1649 B39 C1649 K45 B5 C45 K7 B7 D K0 B0 D K3 B1 C3\n").output,
+            "k1649 b39\nk45 b5\nk7 d\nk0 d\nk3 b1\n");
+  EXPECT_EQ(runProgram(built.dir.path(), "large", "K1649 B39 C1648\n").output, "error: parse error\n");
+}
+
 }  // namespace

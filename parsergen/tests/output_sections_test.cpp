@@ -226,9 +226,9 @@ TEST(OutputSections, DebugDefineWithDashT) {
             std::string::npos);
 }
 
-// Rows that cannot overlap overflow the 32767 entries of the table: the run
-// fails with the size message and writes no parser file.
-TEST(OutputSections, TableLimit) {
+// Rows that cannot overlap pass the classic 32767 entries of the table: the
+// table grows, the bases that need it go out as ints, the rest stays short.
+TEST(OutputSections, TableBeyondTheClassicSize) {
   TempDir dir;
   // 250 states, each reducing one empty rule on 150 tokens and another rule of
   // its own on 150 more: 250 distinct rows of 150 consecutive entries.
@@ -249,11 +249,11 @@ TEST(OutputSections, TableLimit) {
     grammar += "X" + n + ": E" + n + " LA;\nY" + n + ": F" + n + " LB;\nE" + n + ": ;\nF" + n + ": ;\n";
   }
   const Generation g = generate(dir.path(), "big", grammar);
-  EXPECT_EQ(g.exitCode, 1);
-  EXPECT_EQ(g.parser, "");
-  ASSERT_FALSE(g.messages.empty());
-  EXPECT_EQ(g.messages.back().substr(0, 8), "\"big.y\",");
-  EXPECT_NE(g.messages.back().find(": maximum table size (32767) exceeded"), std::string::npos) << g.messages.back();
+  ASSERT_EQ(g.exitCode, 0) << testing::PrintToString(g.messages);
+  EXPECT_NE(g.parser.find("static const int yypact[]"), std::string::npos);
+  EXPECT_NE(g.parser.find("static const short yypgoto[]"), std::string::npos);
+  EXPECT_NE(g.parser.find("static const short yytable[]"), std::string::npos);
+  EXPECT_NE(g.parser.find("static const short yycheck[]"), std::string::npos);
 }
 
 // Two runs on one grammar write the same bytes.

@@ -5,7 +5,9 @@
 // two must agree on every base and every table and check entry, and on how a
 // packing that does not fit ends — on random row sets and on the shapes that
 // make the search long: stretches of small gaps, many vectors with the same
-// entries, and a table filled to its last entry.
+// entries, and a table filled to its last entry; and in a table that grows past
+// 32767 entries, where the placements are those of a table large enough from
+// the start.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +34,7 @@ struct Packed {
   int high = 0;
 };
 
-Packed referencePacking(const Tables& input) {
+Packed referencePacking(const Tables& input, int kSize) {
   const VerezAdavo::TableVectors& vectors = input.vectors;
   std::vector<int> order;
   for (int v = 0; v < static_cast<int>(vectors.size()); ++v)
@@ -45,7 +47,7 @@ Packed referencePacking(const Tables& input) {
   Packed packed;
   packed.bases.assign(vectors.size(), kFlag);
   std::vector<int> table(kSize, 0), check(kSize, -1);
-  std::vector<bool> usedBase(2 * kSize, false);
+  std::vector<bool> usedBase(kSize + VerezAdavo::kMaxTableSize, false);
   int lowZero = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
     const TableVector vector = vectors[order[i]];
@@ -73,7 +75,7 @@ Packed referencePacking(const Tables& input) {
             break;
           }
         }
-        if (fits && !usedBase[j + kSize]) base = j;
+        if (fits && !usedBase[j + VerezAdavo::kMaxTableSize]) base = j;
       }
       if (base == kFlag) {
         packed.result = PackResult::kNoBase;
@@ -87,16 +89,16 @@ Packed referencePacking(const Tables& input) {
       while (lowZero < kSize && table[lowZero] != 0) ++lowZero;
     }
     packed.bases[order[i]] = base;
-    usedBase[base + kSize] = true;
+    usedBase[base + VerezAdavo::kMaxTableSize] = true;
   }
   packed.table.assign(table.begin(), table.begin() + packed.high + 1);
   packed.check.assign(check.begin(), check.begin() + packed.high + 1);
   return packed;
 }
 
-Packed packing(Tables tables) {
+Packed packing(Tables tables, int maxSize) {
   Packed packed;
-  packed.result = VerezAdavo::pack_vectors(tables);
+  packed.result = VerezAdavo::pack_vectors(tables, maxSize);
   if (packed.result != PackResult::kPacked) return packed;
   packed.bases = tables.bases;
   packed.high = tables.high;
@@ -105,9 +107,9 @@ Packed packing(Tables tables) {
   return packed;
 }
 
-void expectSamePacking(const Tables& tables, const std::string& what) {
-  const Packed expected = referencePacking(tables);
-  const Packed actual = packing(tables);
+void expectSamePacking(const Tables& tables, const std::string& what, int size = kSize) {
+  const Packed expected = referencePacking(tables, size);
+  const Packed actual = packing(tables, size);
   ASSERT_EQ(static_cast<int>(actual.result), static_cast<int>(expected.result)) << what;
   if (expected.result != PackResult::kPacked) return;
   EXPECT_EQ(actual.high, expected.high) << what;
@@ -258,6 +260,26 @@ TEST(TablePacking, TheEndOfTheTableAsAPlainFirstFitReachesIt) {
       addVector(tables, randomFroms(rng, 8000 + round * 3000, tally), rng);
     }
     expectSamePacking(tables, "overfull round " + std::to_string(round));
+  }
+}
+
+// The vectors that overfill 32767 entries fit a larger table as a plain
+// first fit in a table of the larger size from the start places them; the
+// largest grammar's limit still ends a packing that passes it.
+TEST(TablePacking, BeyondTheClassicSizeAsAPlainFirstFitInALargerTable) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 2; ++round) {
+    Tables tables;
+    tables.nstates = 500;
+    for (int v = 0; v < tables.nstates + 100; ++v) {
+      const int tally = 1 + static_cast<int>(rng() % 200);
+      addVector(tables, randomFroms(rng, v < tables.nstates ? 9000 + round * 5000 : tables.nstates, tally), rng);
+    }
+    const Packed grown = packing(tables, VerezAdavo::kMaxPackedTableSize);
+    ASSERT_EQ(static_cast<int>(grown.result), static_cast<int>(PackResult::kPacked));
+    EXPECT_GT(grown.high, kSize) << "the table passes the classic size";
+    expectSamePacking(tables, "round " + std::to_string(round), 1 << 18);
+    EXPECT_NE(static_cast<int>(packing(tables, grown.high).result), static_cast<int>(PackResult::kPacked));
   }
 }
 

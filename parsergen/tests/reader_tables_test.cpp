@@ -28,7 +28,7 @@ TEST(ReaderTables, NumbersSymbolsRulesAndItems) {
   EXPECT_EQ(g.ritem, (I16{5, 4, 6, -1, 6, -2, 3, -3, 0}));
   EXPECT_EQ(g.rlhs, (I16{0, 5, 5, 6}));
   EXPECT_EQ(g.rrhs, (I16{0, 0, 4, 6}));
-  EXPECT_EQ(g.rline, (I16{0, 3, 3, 4}));
+  EXPECT_EQ(g.rline, (std::vector<int>{0, 3, 3, 4}));
   EXPECT_EQ(g.startSymbol, 5);
   EXPECT_EQ(g.errorToken, 1);
   EXPECT_EQ(g.maxUserToken, 259);
@@ -89,7 +89,7 @@ TEST(ReaderTables, MidRuleActionGetsTheRuleNumberBelowItsRule) {
   EXPECT_EQ(g.ritem, (I16{-1, 3, 6, 4, -2, 0}));
   EXPECT_EQ(g.rrhs, (I16{0, 0, 1}));
   // Lines stand in the order the rule numbers were handed out: a's ':' first.
-  EXPECT_EQ(g.rline, (I16{0, 3, 4}));
+  EXPECT_EQ(g.rline, (std::vector<int>{0, 3, 4}));
   EXPECT_EQ(r.actions,
             "\n  switch (yyn) {\n"
             "\ncase 1:\n#line 3 \"g.y\"\n{ yyval = yyvsp[0]; ;\n    break;}"

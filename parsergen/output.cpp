@@ -222,9 +222,15 @@ void writeRuleData(Run& run, int nstates, TextAppender& out) {
 
   array.begin("\n#if YYDEBUG != 0\nstatic const short yyrline[] = { 0");
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rline[static_cast<std::size_t>(r)]);
-  array.begin("\n};\n\nstatic const char * const yytname[] = {     0");
+  // The token table (%token-table, -k) keeps the names without the trace; a
+  // program that does not look at them is not warned about them.
+  array.begin(run.settings.tokenTable
+                  ? "\n};\n#endif\n\n#ifdef __GNUC__\n__attribute__((__unused__))\n#endif\n"
+                    "static const char * const yytname[] = {     0"
+                  : "\n};\n\nstatic const char * const yytname[] = {     0");
   for (int s = 1; s <= g.ntokens; ++s) array.raw(quotedName(g.tags[static_cast<std::size_t>(s)]));
-  array.begin("\n};\n#endif\n\nstatic const short yyr1[] = {     0");
+  array.begin(run.settings.tokenTable ? "\n};\n\nstatic const short yyr1[] = {     0"
+                                      : "\n};\n#endif\n\nstatic const short yyr1[] = {     0");
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rlhs[static_cast<std::size_t>(r)]);
   array.begin("\n};\n\nstatic const short yyr2[] = {     0");
   for (int r = 1; r <= g.nrules; ++r) {
@@ -318,6 +324,14 @@ void write_parser_text(Run& run) {
   Tables& tables = run.tables;
   // Straight into the table text, which is reserved once for all that follows.
   std::string& text = run.tableText->memoryText();
+  // A prefix renames what the parser shares with the program, so that parsers
+  // of several grammars link into one program.
+  if (!run.settings.namePrefix.empty()) {
+    std::string renames;
+    for (const char* name : {"parse", "lex", "error", "lval", "char", "debug", "nerrs", "lloc"})
+      renames += std::string("#define yy") + name + " " + run.settings.namePrefix + name + "\n";
+    text.insert(run.titleEnd, renames + "\n");
+  }
   // %code top stands before everything, the title included.
   if (!run.settings.codeTop.empty()) {
     std::string top;

@@ -151,8 +151,10 @@ TEST_F(FrameTest, NamesOfARun) {
       {{"-o", "Parser.TAB.C", "calc.y"}, "Parser.TAB.C", "Parser.TAB.h", "Parser.out", "Parser.sth", "Parser.guc"},
       {{"-y", "calc.y"}, "y_tab.c", "y_tab.h", "y.out", "y.sth", "y.guc"},
       {{"-b", "x", "-a", "base", "calc.y"}, "base.c", "base.h", "base.out", "base.sth", "base.guc"},
-      // -b without -a falls back to the display name.
-      {{"-b", "x", "calc.y"}, "calc_tab.c", "calc_tab.h", "calc.out", "calc.sth", "calc.guc"},
+      // -b without -a names the outputs after its text, as the grammar's name would.
+      {{"-b", "x", "calc.y"}, "x_tab.c", "x_tab.h", "x.out", "x.sth", "x.guc"},
+      {{"--file-prefix=dir/p", "calc.y"}, "dir/p_tab.c", "dir/p_tab.h", "dir/p.out", "dir/p.sth", "dir/p.guc"},
+      {{"--output=o.c", "--defines=defs.h", "calc.y"}, "o.c", "defs.h", "o.out", "o.sth", "o.guc"},
   };
   for (const Case& c : cases) {
     auto args = c.args;

@@ -261,9 +261,9 @@ TEST_F(FrameTest, OutputsOverInputsOrOtherOutputsAreRefusedBeforeAnythingIsWritt
 }
 
 TEST_F(FrameTest, FailedRunLeavesEveryFileAsItWas) {
-  writeFile(dir_ / "bad.y", "%token T\n%%\ns: T {a} {b} ;\n");    // reading goes on after the error
+  writeFile(dir_ / "bad.y", "%token T\n%%\ns: T u {a} ;\n");      // reading goes on after the error
   writeFile(dir_ / "late.y", "%token T\n%start T\n%%\ns: T ;\n");  // fails after the token definitions
-  writeFile(dir_ / "sem.y", "%semantic_parser\n%token T\n%%\ns: T {a} {b};\n");
+  writeFile(dir_ / "sem.y", "%semantic_parser\n%token T\n%%\ns: T u {a};\n");
   writeFile(dir_ / "h.hai", "$\n");
   for (const char* name : {"p.c", "p.h", "p.out", "p.sth", "p.guc"}) writeFile(dir_ / name, std::string("old ") + name);
   const Lines before = directoryEntries();

@@ -477,7 +477,8 @@ void Reader::number_symbols() {
 
   if (run_.header) {
     write_token_definitions(run_.header);
-    gf_printf(run_.header, "\nextern YYSTYPE yylval;\n");
+    gf_printf(run_.header, "\nextern YYSTYPE %slval;\n",
+              run_.settings.namePrefix.empty() ? "yy" : run_.settings.namePrefix.c_str());
     write_present_day_header();
     write_code_blocks(run_.header, run_.settings.codeProvides);
     if (semanticParser_) {

@@ -23,7 +23,7 @@ namespace VerezAdavo {
 
 namespace {
 
-constexpr const char* kOptionString = "yvdlto:b:a:h:s:xX:I:";
+constexpr const char* kOptionString = "yvdlto:b:a:h:s:xX:I:p:k";
 #ifdef _WIN32
 constexpr const char* kPathSeparators = "/\\:";
 #else
@@ -270,6 +270,10 @@ void Run::scanOptions(std::vector<std::string>& argv) {
       operands.push_back(entry);
       continue;
     }
+    if (entry.starts_with("--") || entry.starts_with("-W")) {
+      scanLongOption(entry);
+      continue;
+    }
     for (std::size_t k = 1; k < entry.size(); ++k) {
       const unsigned char letter = static_cast<unsigned char>(entry[k]);
       if (letter == 'v' && k == 1 && entry == "-version") {
@@ -297,7 +301,8 @@ void Run::scanOptions(std::vector<std::string>& argv) {
         }
         switch (letter) {
           case 'o': options.hasOutput = true; options.output = argument; break;
-          case 'b': options.hasB = true; break;
+          case 'b': options.hasB = true; options.bText = argument; break;
+          case 'p': settings.namePrefix = argument; break;
           case 'a': options.hasA = true; options.aText = argument; break;
           case 'h': options.hasHairy = true; options.hairy = argument; break;
           case 's': options.hasSimple = true; options.simple = argument; break;
@@ -320,6 +325,7 @@ void Run::scanOptions(std::vector<std::string>& argv) {
           if (sawExplain) options.explainSettled = true;
           options.explain = sawExplain = true;
           break;
+        case 'k': settings.tokenTable = true; break;
       }
     }
   }
@@ -335,6 +341,55 @@ void Run::scanOptions(std::vector<std::string>& argv) {
   displayName = displaySource_;
   displayNameKnown_ = true;
   if (operands.size() > 1) message_printf("vavodido: warning: extra arguments ignored\n");
+}
+
+// The long options of present-day command lines, and -W... (warning
+// choices, which all messages ignore: every warning is always given).
+void Run::scanLongOption(const std::string& entry) {
+  if (entry.starts_with("-W")) return;
+  const std::size_t equals = entry.find('=');
+  const std::string name = entry.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+  const bool hasValue = equals != std::string::npos;
+  const std::string value = hasValue ? entry.substr(equals + 1) : std::string();
+  enum class Takes { kNothing, kOptional, kValue };
+  struct LongOption {
+    const char* name;
+    Takes takes;
+    void (*apply)(Run& run, const std::string& value, bool hasValue);
+  };
+  static constexpr LongOption kLongOptions[] = {
+      {"defines", Takes::kOptional,
+       [](Run& run, const std::string& value, bool hasValue) {
+         run.options.defines = true;
+         if (hasValue) run.options.definesFile = value;
+       }},
+      {"verbose", Takes::kNothing, [](Run& run, const std::string&, bool) { run.options.verbose = true; }},
+      {"debug", Takes::kNothing, [](Run& run, const std::string&, bool) { run.options.debug = true; }},
+      {"token-table", Takes::kNothing, [](Run& run, const std::string&, bool) { run.settings.tokenTable = true; }},
+      {"output", Takes::kValue,
+       [](Run& run, const std::string& value, bool) {
+         run.options.hasOutput = true;
+         run.options.output = value;
+       }},
+      {"name-prefix", Takes::kValue,
+       [](Run& run, const std::string& value, bool) { run.settings.namePrefix = value; }},
+      {"file-prefix", Takes::kValue,
+       [](Run& run, const std::string& value, bool) {
+         run.options.hasB = true;
+         run.options.bText = value;
+       }},
+  };
+  for (const LongOption& option : kLongOptions) {
+    if (name != option.name) continue;
+    if (option.takes == Takes::kNothing && hasValue)
+      message_printf("%s: option `--%s' takes no value\n", kProgramName, option.name);
+    else if (option.takes == Takes::kValue && (!hasValue || value.empty()))
+      message_printf("%s: option `--%s' requires a value (--%s=...)\n", kProgramName, option.name, option.name);
+    else
+      option.apply(*this, value, hasValue);
+    return;
+  }
+  message_printf("%s: unrecognized option `%s'\n", kProgramName, entry.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -360,9 +415,11 @@ void Run::openFiles() {
     base = options.aText;
     baseLength = shortLength = base.size();
   } else {
-    const std::string source = options.fixedNames ? std::string("y.y") : displaySource_;
+    // -b alone names the outputs as the grammar's name would, the prefix in
+    // its place.
+    const std::string source = options.hasB ? options.bText : options.fixedNames ? std::string("y.y") : displaySource_;
     shortLength = source.size();
-    if (endsWithAt(source, shortLength, ".y")) shortLength -= 2;
+    if (!options.hasB && endsWithAt(source, shortLength, ".y")) shortLength -= 2;
     base = source.substr(0, shortLength) + "_tab";
     baseLength = shortLength + 4;
   }
@@ -370,7 +427,7 @@ void Run::openFiles() {
   const std::string shortPrefix = base.substr(0, shortLength);
   parserFileName = options.hasOutput ? options.output : basePrefix + ".c";
   reportFileName = shortPrefix + ".out";
-  headerFileName = basePrefix + ".h";
+  headerFileName = options.definesFile.empty() ? basePrefix + ".h" : options.definesFile;
   declHeaderName = shortPrefix + ".sth";
   guardFileName = shortPrefix + ".guc";
   simpleSkeletonName = chooseSkeleton(options.hasSimple, options.simple, "VAVODIDO_SIMPLE", "/usr/lib/vavodido.sim");

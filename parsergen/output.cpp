@@ -231,8 +231,9 @@ void writeRuleData(Run& run, int nstates, TextAppender& out) {
   }
 
   // The accessing symbol of each state tells a present-day parser what the
-  // values on its stack are, for their destructors and the trace.
-  if (run.runtime.presentDay) {
+  // values on its stack are, for their destructors and the trace (the
+  // semantic parser's tables above have it already).
+  if (run.runtime.presentDay && !g.semanticParser) {
     array.begin("\nstatic const short yystos[] = {     0");
     for (int s = 1; s < nstates; ++s)
       array.element(run.lookaheads.accessingSymbol[static_cast<std::size_t>(s)]);
@@ -244,11 +245,17 @@ void writeRuleData(Run& run, int nstates, TextAppender& out) {
   const std::string lineType = elementType(g.rline, 1, static_cast<std::size_t>(g.nrules) + 1);
   array.begin(("\n#if YYDEBUG != 0\nstatic const " + lineType + " yyrline[] = { 0").c_str());
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rline[static_cast<std::size_t>(r)]);
-  array.begin(namesAlways ? "\n};\n#endif\n\nstatic const char * const yytname[] = {     0"
-                          : "\n};\n\nstatic const char * const yytname[] = {     0");
+  // The token table (%token-table, -k) keeps the names without the trace; a
+  // program that does not look at them is not warned about them. Verbose syntax
+  // error messages name the tokens also without the trace.
+  const bool namesOutside = namesAlways || run.settings.tokenTable;
+  const char* unusedMark = run.settings.tokenTable ? "#ifdef __GNUC__\n__attribute__((__unused__))\n#endif\n" : "";
+  array.begin(namesOutside ? ("\n};\n#endif\n\n" + std::string(unusedMark) +
+                              "static const char * const yytname[] = {     0").c_str()
+                           : "\n};\n\nstatic const char * const yytname[] = {     0");
   for (int s = 1; s <= g.ntokens; ++s) array.raw(quotedName(g.tags[static_cast<std::size_t>(s)]));
-  array.begin(namesAlways ? "\n};\n\nstatic const short yyr1[] = {     0"
-                          : "\n};\n#endif\n\nstatic const short yyr1[] = {     0");
+  array.begin(namesOutside ? "\n};\n\nstatic const short yyr1[] = {     0"
+                           : "\n};\n#endif\n\nstatic const short yyr1[] = {     0");
   for (int r = 1; r <= g.nrules; ++r) array.element(g.rlhs[static_cast<std::size_t>(r)]);
   array.begin("\n};\n\nstatic const short yyr2[] = {     0");
   for (int r = 1; r <= g.nrules; ++r) {
@@ -471,6 +478,14 @@ void write_parser_text(Run& run) {
   Tables& tables = run.tables;
   // Straight into the table text, which is reserved once for all that follows.
   std::string& text = run.tableText->memoryText();
+  // A prefix renames what the parser shares with the program, so that parsers
+  // of several grammars link into one program.
+  if (!run.settings.namePrefix.empty()) {
+    std::string renames;
+    for (const char* name : {"parse", "lex", "error", "lval", "char", "debug", "nerrs", "lloc"})
+      renames += std::string("#define yy") + name + " " + run.settings.namePrefix + name + "\n";
+    text.insert(run.titleEnd, renames + "\n");
+  }
   // %code top stands before everything, the title included.
   if (!run.settings.codeTop.empty()) {
     std::string top;

@@ -64,6 +64,7 @@ void Reader::read() {
   lookup_symbol("$illegal.")->cls = SymbolClass::kToken;
 
   gf_printf(run_.tableText, "\n/*  A VavOdido parser, made from %s  */\n\n", run_.displayName.c_str());
+  run_.titleEnd = run_.tableText->contents().size();
 
   read_declaration_section();
   end_copied_declarations();

@@ -205,7 +205,7 @@ class Reader {
   Tok read_rule(Tok first);
   void count_rule();
   void count_item();
-  void add_generated_rule(RuleRec& current);
+  void add_generated_rule(RuleRec& current, const std::optional<std::string>& type);
   void emit_action_case(const RuleRec& rule, int stackOffset);
   void emit_guard_case(const RuleRec& rule, int stackOffset);
   void write_case_heading(GenFile* out);
@@ -264,6 +264,7 @@ class Reader {
   int nrules_ = 0;
   int nitems_ = 0;
   int generatedCount_ = 0;
+  std::optional<std::string> midActionType_;  // <type>{...}: the type of its $$
   bool locationsUsed_ = false;
   // Code of the grammar went into the declarations text, the action text, the
   // guard file: each gets a line directive back to its own file after it.

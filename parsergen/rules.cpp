@@ -80,9 +80,10 @@ void Reader::count_item() {
 // The action just read sits in the middle of the rule: it becomes the empty rule
 // of a new nonterminal "@n", numbered under the case the action was copied with,
 // and that nonterminal takes the action's place in the rule.
-void Reader::add_generated_rule(RuleRec& current) {
+void Reader::add_generated_rule(RuleRec& current, const std::optional<std::string>& type) {
   Symbol* generated = lookup_symbol("@" + std::to_string(++generatedCount_));
   make_nonterminal(generated);
+  generated->tag = type;
   count_rule();
   count_item();
   RuleRec rule;
@@ -116,10 +117,26 @@ Tok Reader::read_rule(Tok first) {
   int actions = 0;
   int positions = 0;
   int emptyLine = 0;  // where %empty marked the rule
+  std::optional<std::string> actionType;  // the <type> of the last action read
   Tok t = next_symbol_token();
-  while (t == Tok::kIdentifier || t == Tok::kLeftBrace || t == Tok::kEmpty) {
+  while (t == Tok::kIdentifier || t == Tok::kLeftBrace || t == Tok::kEmpty || t == Tok::kTypeName) {
     if (t == Tok::kEmpty) {
       emptyLine = run_.lineno;
+      t = next_symbol_token();
+      continue;
+    }
+    if (t == Tok::kTypeName) {
+      // <type>{...}: the value of a mid-rule action has this type.
+      std::optional<std::string> type = tokenText_;
+      if (next_token() != Tok::kLeftBrace) run_.fatal_error("a <type> in a rule must stand before an action");
+      if (actionLast) add_generated_rule(current, actionType);
+      midActionType_ = type;
+      emit_action_case(current, positions);
+      midActionType_.reset();
+      actionType = std::move(type);
+      actionLast = true;
+      ++actions;
+      ++positions;
       t = next_symbol_token();
       continue;
     }
@@ -130,15 +147,14 @@ Tok Reader::read_rule(Tok first) {
       symval_ = symbol;
       if (following == Tok::kColon) break;  // the name begins the next rule
       if (!firstRhs) firstRhs = symbol;
-      if (actionLast) add_generated_rule(current);
+      if (actionLast) add_generated_rule(current, actionType);
       count_item();
       current.rhs.push_back(symbol);
       actionLast = false;
     } else {
-      if (actionLast) {
-        run_.message_printf("%s:%d:  two actions in a row\n", run_.displayName.c_str(), run_.lineno);
-        run_.failure = 1;
-      }
+      // Two actions in a row: the first runs as a mid-rule action.
+      if (actionLast) add_generated_rule(current, actionType);
+      actionType.reset();
       emit_action_case(current, positions);
       actionLast = true;
       ++actions;
@@ -239,7 +255,8 @@ int Reader::copy_value_reference(GenFile* out, const RuleRec& rule, int stackOff
 
   if (c == '$') {
     gf_printf(out, "yyval");
-    const std::optional<std::string>& type = explicitType ? explicitType : rule.lhs->tag;
+    const std::optional<std::string>& type =
+        explicitType ? explicitType : midActionType_ ? midActionType_ : rule.lhs->tag;
     if (type)
       gf_printf(out, ".%s", type->c_str());
     else if (unionSeen_)

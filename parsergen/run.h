@@ -66,11 +66,13 @@ struct Options {
   bool fixedNames = false;  // -y
   bool verbose = false;     // -v
   bool defines = false;     // -d
+  std::string definesFile;  // --defines=file: the header's name
   bool noLines = false;     // -l
   bool debug = false;       // -t
   bool hasOutput = false;   // -o
   std::string output;
   bool hasB = false;  // -b
+  std::string bText;  // without -a: the prefix of the output names (--file-prefix)
   bool hasA = false;  // -a
   std::string aText;
   bool hasHairy = false;  // -h
@@ -487,6 +489,7 @@ class Run {
   GenFile* guardFile = nullptr;
 
   int failure = 0;  // an error after which reading went on
+  std::size_t titleEnd = 0;  // where the title of the parser text ends
   int lineno = 0;   // line of the grammar file being read
 
   // The "%{ %}" blocks of the grammar, as offsets (begin, end) of their text
@@ -518,6 +521,7 @@ class Run {
 
   // Frame steps, called in order by the main sequence.
   void scanOptions(std::vector<std::string>& argv);
+  void scanLongOption(const std::string& entry);
   void openFiles();
 
  private:

@@ -6,8 +6,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vavodido [-dltvxy] [-X units[,units]] [-o parser-file] [-b x -a name-base] [-s simple-skeleton]\n"
-    "                [-h hairy-skeleton] [-I folder] grammar-file\n"
+    "usage: vavodido [-dkltvxy] [-X units[,units]] [-o parser-file] [-b x -a name-base] [-b prefix] [-p xx]\n"
+    "                [-s simple-skeleton] [-h hairy-skeleton] [-I folder] [--defines[=file]] grammar-file\n"
     "  -o  name of the parser file (default: the grammar's name without .y, plus _tab.c)\n"
     "  -d  write the token definitions to a header file\n"
     "  -v  write the state report (.out)\n"
@@ -20,6 +20,12 @@ constexpr const char* kUsage =
     "  -xx as -x, and explain the conflicts that precedence settles in full\n"
     "  -X per-conflict[,per-run]  -x with other budgets of work, in thousands of\n"
     "      units (default 200,5000; a thousand units take about a millisecond)\n"
+    "  -b prefix  (without -a) name the outputs after prefix (--file-prefix=prefix)\n"
+    "  -p xx  rename yyparse, yylex, yyerror, yylval, yychar, yydebug, yynerrs,\n"
+    "      yylloc to xxparse, ... (--name-prefix=xx)\n"
+    "  -k  compile yytname without YYDEBUG too (--token-table)\n"
+    "  --defines[=file]  as -d, the header named file; --output=file as -o;\n"
+    "  --verbose, --debug as -v, -t; -W... (warning choices) accepted\n"
     "  -s, -h  the simple and the hairy skeleton (default $VAVODIDO_SIMPLE and\n"
     "      $VAVODIDO_HAIRY, else $TEV or $INIT followed by /usr/lib/vavodido.sim (.hai),\n"
     "      else /usr/lib/vavodido.sim (.hai), else the skeletons shipped with vavodido)\n"

@@ -151,8 +151,10 @@ TEST_F(FrameTest, NamesOfARun) {
       {{"-o", "Parser.TAB.C", "calc.y"}, "Parser.TAB.C", "Parser.TAB.h", "Parser.out", "Parser.sth", "Parser.guc"},
       {{"-y", "calc.y"}, "y_tab.c", "y_tab.h", "y.out", "y.sth", "y.guc"},
       {{"-b", "x", "-a", "base", "calc.y"}, "base.c", "base.h", "base.out", "base.sth", "base.guc"},
-      // -b without -a falls back to the display name.
-      {{"-b", "x", "calc.y"}, "calc_tab.c", "calc_tab.h", "calc.out", "calc.sth", "calc.guc"},
+      // -b without -a names the outputs after its text, as the grammar's name would.
+      {{"-b", "x", "calc.y"}, "x_tab.c", "x_tab.h", "x.out", "x.sth", "x.guc"},
+      {{"--file-prefix=dir/p", "calc.y"}, "dir/p_tab.c", "dir/p_tab.h", "dir/p.out", "dir/p.sth", "dir/p.guc"},
+      {{"--output=o.c", "--defines=defs.h", "calc.y"}, "o.c", "defs.h", "o.out", "o.sth", "o.guc"},
   };
   for (const Case& c : cases) {
     auto args = c.args;
@@ -259,9 +261,9 @@ TEST_F(FrameTest, OutputsOverInputsOrOtherOutputsAreRefusedBeforeAnythingIsWritt
 }
 
 TEST_F(FrameTest, FailedRunLeavesEveryFileAsItWas) {
-  writeFile(dir_ / "bad.y", "%token T\n%%\ns: T {a} {b} ;\n");    // reading goes on after the error
+  writeFile(dir_ / "bad.y", "%token T\n%%\ns: T u {a} ;\n");      // reading goes on after the error
   writeFile(dir_ / "late.y", "%token T\n%start T\n%%\ns: T ;\n");  // fails after the token definitions
-  writeFile(dir_ / "sem.y", "%semantic_parser\n%token T\n%%\ns: T {a} {b};\n");
+  writeFile(dir_ / "sem.y", "%semantic_parser\n%token T\n%%\ns: T u {a};\n");
   writeFile(dir_ / "h.hai", "$\n");
   for (const char* name : {"p.c", "p.h", "p.out", "p.sth", "p.guc"}) writeFile(dir_ / name, std::string("old ") + name);
   const Lines before = directoryEntries();

@@ -377,6 +377,39 @@ void yyerror(const char *message) { printf("%s\n", message); }
 int main(void) { return yyparse(); }
 )",
      {}, "1 + 2 + 4", "7 in 2 sums, 14\n"},
+    {"midrule",
+     R"(%{
+#include <stdio.h>
+int yylex(void);
+void yyerror(const char *message);
+%}
+%union { int n; const char *s; }
+%token <n> NUM
+%%
+s: NUM <s>{ $$ = "first"; } { printf("then\n"); } { printf("last\n"); } NUM
+   { printf("%s %d %d\n", $2, $1, $5); } ;
+%%
+)" + kDigitScanner + "int main(void) { return yyparse(); }\n",
+     {}, "4 2", "then\nlast\nfirst 4 2\n"},
+    {"prefix",
+     R"(%name-prefix "calc"
+%token-table
+%{
+#include <stdio.h>
+int calclex(void);
+void calcerror(const char *message);
+%}
+%union { int n; }
+%token <n> NUM "number"
+%%
+s: NUM NUM { printf("%d %d\n", $1, $2); } ;
+%%
+static const char *in = "12";
+int calclex(void) { if (!*in) return 0; calclval.n = *in++ - '0'; return NUM; }
+void calcerror(const char *message) { printf("%s\n", message); }
+int main(void) { int r = calcparse(); printf("%s %d %d\n", yytname[3], r, calcnerrs); return 0; }
+)",
+     {}, "", "1 2\n\"number\" 0 0\n"},
 };
 
 TEST_P(GeneratedFeatureTest, PresentDayForms) {
@@ -386,6 +419,39 @@ TEST_P(GeneratedFeatureTest, PresentDayForms) {
     ASSERT_EQ(built.error, "") << c.name;
     EXPECT_EQ(runProgram(built.dir.path(), c.name, c.input).output, c.output) << c.name;
   }
+}
+
+// Two parsers with prefixes of their own, one from the command line and one
+// from the grammar, link into one program.
+TEST_P(GeneratedFeatureTest, TwoPrefixedParsersInOneProgram) {
+  TempDir dir;
+  const std::string grammar = R"(
+%{
+#include <stdio.h>
+int NAMElex(void);
+void NAMEerror(const char *message);
+%}
+%token A
+%%
+s: A A { printf("NAME %d\n", NAMEchar); } ;
+%%
+static int n;
+int NAMElex(void) { return n++ < 2 ? A : 0; }
+void NAMEerror(const char *message) { printf("%s\n", message); }
+)";
+  auto named = [&](const std::string& name, const std::string& prefix) {
+    std::string text = prefix + grammar;
+    for (std::size_t at = text.find("NAME"); at != std::string::npos; at = text.find("NAME", at)) text.replace(at, 4, name);
+    return text;
+  };
+  ASSERT_EQ(generate(dir.path(), "one", named("one", ""), {"-p", "one"}).exitCode, 0);
+  ASSERT_EQ(generate(dir.path(), "two", named("two", "%define api.prefix {two}\n")).exitCode, 0);
+  yarel::test::writeFile(dir / "main.c", "int oneparse(void);\nint twoparse(void);\n"
+                                         "int main(void) { return oneparse() + twoparse(); }\n");
+  const std::string compiler = cxx() ? yarel::test::cxxCompiler() : yarel::test::cCompiler();
+  const auto result = compile(dir.path(), compiler, strictFlags(), {"one.c", "two.c", "main.c"}, "both");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(runProgram(dir.path(), "both", "").output, "one -2\ntwo -2\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, GeneratedFeatureTest, ::testing::Values(false, true),

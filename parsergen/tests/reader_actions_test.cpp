@@ -162,13 +162,19 @@ TEST(ReaderActions, DefaultActionWarnings) {
   }
 }
 
-TEST(ReaderActions, TwoActionsInARowFailAfterReading) {
-  const auto r = readGrammar("%token b\n%%\na: b {A} {B} ;\n", {"-l"});
+// The first of two actions in a row runs as a mid-rule action; a <type>
+// before an action gives its value a type, for its $$ and for later $n.
+TEST(ReaderActions, TwoActionsInARowAndTypedMidRuleActions) {
+  const auto r = readGrammar("%union { int i; char *s; }\n%token <i> b\n%type <i> a\n%%\n"
+                             "a: b {A} {B} <s>{ $$ = 0; } { $$ = $1 + $4[0]; } ;\n",
+                             {"-l"});
   ASSERT_TRUE(r.completed()) << r.allMessages();
-  EXPECT_EQ(r.failure, 1);
-  EXPECT_EQ(r.messages, std::vector<std::string>{"g.y:3:  two actions in a row"});
-  EXPECT_EQ(r.actions, "\n  switch (yyn) {\n\ncase 1:\n{A;\n    break;}\ncase 1:\n{B;\n    break;}\n}\n");
-  EXPECT_EQ(r.grammar.nrules, 1);
+  EXPECT_EQ(r.failure, 0);
+  EXPECT_TRUE(r.messages.empty()) << r.allMessages();
+  EXPECT_EQ(r.actions,
+            "\n  switch (yyn) {\n\ncase 1:\n{A;\n    break;}\ncase 2:\n{B;\n    break;}\ncase 3:\n"
+            "{ yyval.s = 0; ;\n    break;}\ncase 4:\n{ yyval.i = yyvsp[-3].i + yyvsp[0].s[0]; ;\n    break;}\n}\n");
+  EXPECT_EQ(r.grammar.nrules, 4);
 }
 
 TEST(ReaderActions, SemanticParserFramesActionsAndGuards) {

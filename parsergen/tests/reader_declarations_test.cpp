@@ -293,7 +293,7 @@ TEST(ReaderDeclarations, SemanticParserMovesTheDeclarationsIntoTheirHeader) {
 }
 
 TEST(ReaderDeclarations, HeaderTextIsCompleteWhenTheRunFailsAfterReading) {
-  const auto r = readGrammar("%token T\n%%\ns: T {a} {b} ;\n", {"-d"});
+  const auto r = readGrammar("%token T\n%%\ns: T u ;\n", {"-d"});
   ASSERT_TRUE(r.completed()) << r.allMessages();
   EXPECT_EQ(r.failure, 1);
   EXPECT_EQ(r.header, kDefaultStype + "#define\tT\t258\n\n\nextern YYSTYPE yylval;\n");

@@ -146,15 +146,13 @@ std::string gotoHeavyRules(int length) {
   return text + " ; X : A ; A : B ; B : 'b' ;";
 }
 
-TEST(AnalysisLookaheads, GotoLimit) {
+// Goto entries are numbered in ints: a large grammar may have more than 32767.
+TEST(AnalysisLookaheads, GotosPastTheClassicLimit) {
   // 3 gotos in each of the states 0 .. L-1, plus the start symbol from state 0.
-  auto fits = lookaheadsOf(gotoHeavyRules(10922));
-  EXPECT_EQ(fits->exitCode, -1);
-  EXPECT_EQ(fits->lookaheads().gotoMap[fits->grammar().nsyms], 32767);
-
   auto over = lookaheadsOf(gotoHeavyRules(10923));
-  EXPECT_EQ(over->exitCode, 1);
-  EXPECT_EQ(over->lines(), (std::vector<std::string>{"\"g.y\", line 0: limit of 32767 exceeded, too many gotos"}));
+  EXPECT_EQ(over->exitCode, -1);
+  EXPECT_TRUE(over->lines().empty());
+  EXPECT_EQ(over->lookaheads().gotoMap[over->grammar().nsyms], 32770);
 }
 
 TEST(AnalysisLookaheads, MissingLookaheadEntryIsInternalError) {

@@ -228,14 +228,12 @@ TEST(ReaderDeclarations, CodeBlocksStandWhereTheirQualifierSays) {
       "%token A\n%%\ns: A ;\n",
       {"-d", "-l"});
   ASSERT_TRUE(r.completed()) << r.allMessages();
-  EXPECT_EQ(r.decls,
-            " int before; \n typedef int number; \n\ntypedef union { number n; } YYSTYPE;\n"
-            "\n#ifndef YYLTYPE\ntypedef\n  struct yyltype\n   {\n      int timestamp;\n      int first_line;\n"
-            "      int first_column;\n      int last_line;\n      int last_column;\n      char *text;\n   }\n"
-            "  yyltype;\n\n#define YYLTYPE yyltype\n#endif\n\n");
+  // A present-day parser without locations declares no location type; its
+  // header declares yyparse before the provided code.
+  EXPECT_EQ(r.decls, " int before; \n typedef int number; \n\ntypedef union { number n; } YYSTYPE;\n");
   EXPECT_EQ(r.header,
             " typedef int number; \ntypedef union { number n; } YYSTYPE;\n#define\tA\t258\n\n\n"
-            "extern YYSTYPE yylval;\n void provided(void); \n");
+            "extern YYSTYPE yylval;\nint yyparse(void);\n void provided(void); \n");
   ASSERT_EQ(r.settings.codeProvides.size(), 1u);
   ASSERT_EQ(r.settings.code.size(), 1u);
   EXPECT_EQ(r.settings.code[0].text, " int plain; ");

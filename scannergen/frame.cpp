@@ -363,8 +363,9 @@ void readScannerSpecification(Run& run) {
   }
   // What follows is ours again: the compiler names the scanner's own lines.
   if (!run.topBlocks.empty() && run.options.lineDirectives) {
-    const std::size_t next = run.output->lineFeedsWritten() + 2;
-    run.outf("# line %zu \"%s\"\n", next, yarel::escapedForLiteral(run.options.outputName).c_str());
+    // long long, not %zu: MinGW's printf checking knows no %zu.
+    const long long next = static_cast<long long>(run.output->lineFeedsWritten() + 2);
+    run.outf("# line %lld \"%s\"\n", next, yarel::escapedForLiteral(run.options.outputName).c_str());
   }
   write_skeleton_text(run, firstSection);
   run.out(read->contents());
